@@ -1,0 +1,126 @@
+// A stand-in for the host's module library that answers from an
+// installation folder:
+//   GetAppPath            MODULELIB_APP_PATH, else the running program's folder
+//   ReadIniValueInt       the named INI file
+//   GetALLSubAppCodeList  [SubApps] of AppComs\Main\SubApps.ini under the
+//   GetpSubAppInfo        application path: one CODE=MODULE-PATH line each
+// With MODULELIB_TRACE=1 every call writes one line to standard error.
+#include "../../include/ModuleLib.h"
+
+#include "../runtime/NativeFile.h"
+#include "Ini.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Settings files are small; anything larger is not one.
+constexpr std::size_t kMaxIniBytes = 1024 * 1024;
+
+bool Tracing()
+{
+    const char* trace = std::getenv("MODULELIB_TRACE");
+    return trace != nullptr && std::strcmp(trace, "1") == 0;
+}
+
+std::string Quoted(const std::string& s) { return '"' + s + '"'; }
+
+void Trace(const std::string& line)
+{
+    if (Tracing()) std::fprintf(stderr, "ModuleLib.%s\n", line.c_str());
+}
+
+struct SubApp {
+    std::string code;
+    std::string modulePath;
+};
+
+std::string AppPath()
+{
+    const char* configured = std::getenv("MODULELIB_APP_PATH");
+    std::string path = configured != nullptr ? configured : ProgramFolder();
+    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
+    return path;
+}
+
+std::string SubAppsFile() { return AppPath() + "AppComs\\Main\\SubApps.ini"; }
+
+// The sub-applications in file order; none when the file is missing.
+std::vector<SubApp> ReadSubApps(const std::string& fileName)
+{
+    FileError error = FileError::None;
+    const auto text = ReadRegularFile(NativePath(fileName), kMaxIniBytes, &error);
+    if (!text) {
+        if (error == FileError::Missing) return {};
+        throw std::runtime_error("ModuleLib: cannot read the sub-application list " + fileName);
+    }
+    std::vector<SubApp> subApps;
+    ForEachIniEntry(*text, [&](const IniEntry& entry) {
+        if (SameTextAscii(entry.section, "SubApps")) subApps.push_back({std::string(entry.key), std::string(entry.value)});
+        return true;
+    });
+    return subApps;
+}
+
+}  // namespace
+
+AnsiString GetAppPath()
+{
+    const std::string path = AppPath();
+    Trace("GetAppPath() -> " + Quoted(path));
+    return path;
+}
+
+bool ReadIniValueInt(const AnsiString& FileName, const AnsiString& Section, const AnsiString& Key,
+                     std::int32_t Default, std::int32_t* Value)
+{
+    std::optional<std::int32_t> value;
+    if (const auto text = ReadRegularFile(NativePath(FileName), kMaxIniBytes)) {
+        if (const auto raw = FindIniValue(*text, Section, Key)) value = ParseIniInt(*raw);
+    }
+    if (value) *Value = *value;
+    Trace("ReadIniValueInt(" + Quoted(FileName) + ", " + Quoted(Section) + ", " + Quoted(Key) + ", " +
+          std::to_string(Default) + ") -> " + (value ? "true, " + std::to_string(*value) : std::string("false")));
+    return value.has_value();
+}
+
+void GetALLSubAppCodeList(TStringList* List)
+{
+    const std::string fileName = SubAppsFile();
+    const std::vector<SubApp> subApps = ReadSubApps(fileName);
+    for (const SubApp& subApp : subApps) {
+        if (subApp.modulePath.size() > sizeof(ShortString::Chars)) {
+            throw std::runtime_error("ModuleLib: the module path of sub-application " + subApp.code + " in " +
+                                     fileName + " is longer than 255 bytes");
+        }
+    }
+    std::string codes;
+    for (const SubApp& subApp : subApps) {
+        List->Add(subApp.code);
+        codes += (codes.empty() ? "" : ", ") + subApp.code;
+    }
+    Trace("GetALLSubAppCodeList() -> " + std::to_string(subApps.size()) + " codes" +
+          (codes.empty() ? std::string() : ": " + codes));
+}
+
+const TSubAppInfo* GetpSubAppInfo(const AnsiString& Code)
+{
+    // The record lives until this thread's next call.
+    thread_local TSubAppInfo record;
+    const std::vector<SubApp> subApps = ReadSubApps(SubAppsFile());
+    for (const SubApp& subApp : subApps) {
+        if (subApp.code != Code || subApp.modulePath.size() > sizeof record.ModulePath.Chars) continue;
+        record.ModulePath.Length = static_cast<std::uint8_t>(subApp.modulePath.size());
+        std::memcpy(record.ModulePath.Chars, subApp.modulePath.data(), subApp.modulePath.size());
+        Trace("GetpSubAppInfo(" + Quoted(Code) + ") -> " + Quoted(subApp.modulePath));
+        return &record;
+    }
+    Trace("GetpSubAppInfo(" + Quoted(Code) + ") -> null");
+    return nullptr;
+}

@@ -1,0 +1,58 @@
+// The shared runtime's routines that the library's logic relies on. Text is
+// 8-bit in the host's ANSI code page; Unicode text is UTF-16.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+using AnsiString = std::string;
+using WideString = std::u16string;
+
+// A length-prefixed 8-bit text of at most 255 bytes, as records hold it.
+struct ShortString {
+    std::uint8_t Length;
+    char Chars[255];
+};
+
+// Copies the Length bytes of s.
+inline AnsiString FromShortString(const ShortString& s) { return AnsiString(s.Chars, s.Length); }
+
+// An unsorted list of 8-bit texts that keeps duplicates and the order of Add.
+class TStringList {
+public:
+    int Count() const { return static_cast<int>(strings_.size()); }
+    void Add(AnsiString s) { strings_.push_back(std::move(s)); }
+    // Index 0 .. Count() - 1.
+    const AnsiString& operator[](int index) const { return strings_.at(static_cast<std::size_t>(index)); }
+
+private:
+    std::vector<AnsiString> strings_;
+};
+
+// True when something that is not a folder exists at fileName.
+bool FileExists(const AnsiString& fileName);
+
+// The part after the last backslash or colon; all of fileName when it has
+// neither, empty when it ends in one.
+AnsiString ExtractFileName(const AnsiString& fileName);
+
+// ASCII upper-casing: only 'a' to 'z' change; every other byte, 0x80 and up
+// included, stays; the length never changes.
+AnsiString UpperCase(const AnsiString& s);
+
+// The bytes up to the terminating zero; empty for a null pointer.
+AnsiString StrPas(const char* s);
+
+// s read as a 32-bit signed integer, or def when it is not one. Accepted:
+// leading spaces, then an optional '+' or '-', then either decimal digits or
+// a hexadecimal prefix ('$', '0x' or '0X') and hexadecimal digits, and
+// nothing after them. A value outside the 32-bit signed range is not one.
+std::int32_t StrToIntDef(const AnsiString& s, std::int32_t def);
+
+// Between the host's ANSI code page and Unicode. A character that the code
+// page cannot hold becomes '?', and so does a byte sequence that is not text
+// in it.
+WideString AnsiToWide(const AnsiString& s);
+AnsiString WideToAnsi(const WideString& s);

@@ -1,0 +1,59 @@
+// The runtime routines that are the same on every platform.
+#include "Runtime.h"
+
+#include <limits>
+
+AnsiString UpperCase(const AnsiString& s)
+{
+    AnsiString result = s;
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return result;
+}
+
+AnsiString StrPas(const char* s) { return s == nullptr ? AnsiString() : AnsiString(s); }
+
+namespace {
+
+int DigitValue(char c, int base)
+{
+    int value = -1;
+    if (c >= '0' && c <= '9') value = c - '0';
+    else if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
+    return value < base ? value : -1;
+}
+
+}  // namespace
+
+std::int32_t StrToIntDef(const AnsiString& s, std::int32_t def)
+{
+    std::size_t i = 0;
+    while (i < s.size() && s[i] == ' ') ++i;
+
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+
+    int base = 10;
+    if (i < s.size() && s[i] == '$') {
+        base = 16;
+        ++i;
+    } else if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        base = 16;
+        i += 2;
+    }
+    if (i == s.size()) return def;
+
+    // Accumulate the magnitude in 64 bits and stop as soon as it cannot fit.
+    const std::int64_t limit = negative ? -std::int64_t{std::numeric_limits<std::int32_t>::min()}
+                                        : std::int64_t{std::numeric_limits<std::int32_t>::max()};
+    std::int64_t magnitude = 0;
+    for (; i < s.size(); ++i) {
+        const int digit = DigitValue(s[i], base);
+        if (digit < 0) return def;
+        magnitude = magnitude * base + digit;
+        if (magnitude > limit) return def;
+    }
+    return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}

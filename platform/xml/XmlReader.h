@@ -1,0 +1,62 @@
+// The XML document reader: the little of a DOM that the portal version table
+// needs. One document per load, used on the thread that loaded it.
+#pragma once
+
+#include "../runtime/Runtime.h"
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xml {
+
+struct Document;  // defined by the backend
+struct Node;      // defined by the backend; lives as long as its document
+
+struct DocumentDeleter {
+    void operator()(Document* document) const noexcept;
+};
+using DocumentPtr = std::unique_ptr<Document, DocumentDeleter>;
+
+// A larger file is refused without being parsed.
+constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+
+enum class LoadError {
+    None,
+    Missing,        // no file at the path
+    NotRegular,     // a folder, FIFO, device, ...
+    TooLarge,       // more than kMaxFileBytes
+    Unreadable,     // exists, but cannot be read
+    DocumentType,   // carries a document type declaration
+    NotWellFormed,  // not XML, an empty file included
+    Unavailable,    // the parser cannot be started on this thread
+};
+
+struct LoadStatus {
+    LoadError error = LoadError::None;
+    int line = 0;         // where parsing stopped, for NotWellFormed; 0 when unknown
+    int column = 0;
+    std::string message;  // the parser's own words, for NotWellFormed
+};
+
+// Reads and parses the whole file at path. Whitespace-only text is dropped
+// (but under xml:space="preserve"), nothing external is fetched, nothing is
+// validated, and a document type declaration is refused. Gives null on any
+// failure, and the reason in status when given. Prints nothing.
+DocumentPtr LoadDocument(const WideString& path, LoadStatus* status = nullptr);
+
+// The document's top-level element, or null.
+const Node* DocumentElement(const Document& document);
+
+// All child nodes of every kind, in document order: elements, comments,
+// processing instructions, CDATA sections and text that is not whitespace.
+std::vector<const Node*> ChildNodes(const Node& node);
+
+// The value of the attribute whose qualified name is exactly name, or nullopt
+// when node carries none (every node that is not an element).
+std::optional<WideString> Attribute(const Node& node, std::u16string_view name);
+
+}  // namespace xml

@@ -1,0 +1,217 @@
+// The XML reader over libxml2. The file is read here and parsed from memory,
+// so that libxml2 never opens a path itself: it would follow URIs, inflate
+// compressed files and wait on FIFOs.
+#include "../XmlReader.h"
+
+#include "../../runtime/NativeFile.h"
+#include "../../runtime/posix/CodePage.h"
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlerror.h>
+
+#include <cstring>
+
+namespace xml {
+
+struct Document {
+    xmlDocPtr doc;
+};
+
+void DocumentDeleter::operator()(Document* document) const noexcept
+{
+    if (document == nullptr) return;
+    xmlFreeDoc(document->doc);
+    delete document;
+}
+
+namespace {
+
+void IgnoreGenericError(void*, const char*, ...) {}
+void IgnoreStructuredError(void*, xmlErrorPtr) {}
+
+// Silences, for one load, the errors that libxml2 reports outside the
+// document's context (I/O, encoding). These handlers belong to the calling
+// thread and may be the host's, so they are put back afterwards.
+class QuietErrors {
+public:
+    QuietErrors()
+        : generic_(xmlGenericError), genericContext_(xmlGenericErrorContext), structured_(xmlStructuredError),
+          structuredContext_(xmlStructuredErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
+        xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
+    }
+    ~QuietErrors()
+    {
+        xmlSetGenericErrorFunc(genericContext_, generic_);
+        xmlSetStructuredErrorFunc(structuredContext_, structured_);
+    }
+    QuietErrors(const QuietErrors&) = delete;
+    QuietErrors& operator=(const QuietErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc generic_;
+    void* genericContext_;
+    xmlStructuredErrorFunc structured_;
+    void* structuredContext_;
+};
+
+struct ParserContextDeleter {
+    void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
+};
+
+// Called when the parser meets <!DOCTYPE ...>, before any declaration in it
+// is read: stopping here keeps entity declarations from ever being expanded.
+void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    *static_cast<bool*>(ctxt->_private) = true;
+    xmlStopParser(ctxt);
+}
+
+// Entity substitution, DTD loading, DTD attributes, validation, "huge" mode
+// and recovery all stay off.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+
+DocumentPtr Fail(LoadStatus* status, LoadError error)
+{
+    if (status != nullptr) status->error = error;
+    return nullptr;
+}
+
+LoadError FromFileError(FileError error)
+{
+    switch (error) {
+    case FileError::Missing: return LoadError::Missing;
+    case FileError::NotRegular: return LoadError::NotRegular;
+    case FileError::TooLarge: return LoadError::TooLarge;
+    default: return LoadError::Unreadable;
+    }
+}
+
+// libxml2 hands out well-formed UTF-8.
+WideString FromUtf8(const xmlChar* text)
+{
+    WideString result;
+    if (text == nullptr) return result;
+    const std::size_t n = std::strlen(reinterpret_cast<const char*>(text));
+    result.reserve(n);
+    for (std::size_t i = 0; i < n;) {
+        const unsigned lead = text[i];
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+        for (std::size_t k = 1; k < length && i + k < n; ++k) c = (c << 6) | (text[i + k] & 0x3Fu);
+        i += length;
+        if (c < 0x10000) {
+            result.push_back(static_cast<char16_t>(c));
+        } else {
+            c -= 0x10000;
+            result.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+            result.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        }
+    }
+    return result;
+}
+
+bool IsWhitespaceOnly(const xmlChar* text)
+{
+    for (; text != nullptr && *text != 0; ++text) {
+        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n') return false;
+    }
+    return true;
+}
+
+bool IsDroppedWhitespace(const xmlNode* node)
+{
+    return node->type == XML_TEXT_NODE && IsWhitespaceOnly(node->content) &&
+           xmlNodeGetSpacePreserve(node->parent) != 1;
+}
+
+bool HasQualifiedName(const xmlAttr* attribute, std::u16string_view name)
+{
+    std::string qualified;
+    if (attribute->ns != nullptr && attribute->ns->prefix != nullptr) {
+        qualified = reinterpret_cast<const char*>(attribute->ns->prefix);
+        qualified += ':';
+    }
+    qualified += reinterpret_cast<const char*>(attribute->name);
+    return FromUtf8(reinterpret_cast<const xmlChar*>(qualified.c_str())) == name;
+}
+
+const xmlNode* AsXml(const Node* node) { return reinterpret_cast<const xmlNode*>(node); }
+
+}  // namespace
+
+DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
+{
+    if (status != nullptr) *status = LoadStatus{};
+
+    FileError fileError = FileError::None;
+    const auto content = ReadRegularFile(NativePath(WideToCodePage(path, "UTF-8")), kMaxFileBytes, &fileError);
+    if (!content) return Fail(status, FromFileError(fileError));
+
+    xmlInitParser();
+    const QuietErrors quiet;
+    const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
+    if (!ctxt || ctxt->sax == nullptr) return Fail(status, LoadError::Unavailable);
+    bool documentType = false;
+    ctxt->_private = &documentType;
+    ctxt->sax->internalSubset = RefuseDocumentType;
+    ctxt->sax->serror = IgnoreStructuredError;
+
+    // An empty buffer still needs an address.
+    const char* bytes = content->empty() ? "" : content->data();
+    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes, static_cast<int>(content->size()), nullptr, nullptr,
+                                      kParseOptions);
+    if (documentType || (doc != nullptr && doc->intSubset != nullptr)) {
+        xmlFreeDoc(doc);
+        return Fail(status, LoadError::DocumentType);
+    }
+    if (doc == nullptr) {
+        if (status != nullptr) {
+            const xmlError& last = ctxt->lastError;
+            status->line = last.line;
+            status->column = last.int2;
+            status->message = last.message != nullptr ? last.message : "";
+            while (!status->message.empty() && status->message.back() == '\n') status->message.pop_back();
+        }
+        return Fail(status, LoadError::NotWellFormed);
+    }
+    try {
+        return DocumentPtr(new Document{doc});
+    } catch (...) {
+        xmlFreeDoc(doc);
+        throw;
+    }
+}
+
+const Node* DocumentElement(const Document& document)
+{
+    return reinterpret_cast<const Node*>(xmlDocGetRootElement(document.doc));
+}
+
+std::vector<const Node*> ChildNodes(const Node& node)
+{
+    std::vector<const Node*> children;
+    for (const xmlNode* child = AsXml(&node)->children; child != nullptr; child = child->next) {
+        if (!IsDroppedWhitespace(child)) children.push_back(reinterpret_cast<const Node*>(child));
+    }
+    return children;
+}
+
+std::optional<WideString> Attribute(const Node& node, std::u16string_view name)
+{
+    const xmlNode* element = AsXml(&node);
+    if (element->type != XML_ELEMENT_NODE) return std::nullopt;
+    for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
+        if (!HasQualifiedName(attribute, name)) continue;
+        xmlChar* value = xmlNodeListGetString(element->doc, attribute->children, 1);
+        WideString result = FromUtf8(value);
+        xmlFree(value);
+        return result;
+    }
+    return std::nullopt;
+}
+
+}  // namespace xml

@@ -1,0 +1,44 @@
+// Which inner version of the portal applies on an installation: 3 for the
+// configured user type, else the configured inner version, else 2 or 1 from
+// the sub-applications listed in the portal version file.
+#pragma once
+
+#include "../platform/Platform.h"
+#include "../platform/runtime/Runtime.h"
+
+#include <cstdint>
+#include <vector>
+
+// One row of the portal version table.
+struct TInfo {
+    AnsiString Name;  // a module file name, as the file writes it
+    AnsiString Ver;   // its version text, normalised
+};
+
+// The rows of the last portal version file loaded, in document order. Empty
+// while no file has loaded; a failed load leaves it as the load left it.
+extern std::vector<TInfo> PortalVerTable;
+
+// The query that the host calls. RootPath: the address of a zero-terminated
+// folder path, ending in a backslash, under which "AppComs\Main\PortalVer.cfg"
+// lies. The second argument is never read. Gives 3, 1 or 2; a failure of the
+// module library or the runtime passes out as an exception.
+extern "C" KX_EXPORT std::int32_t KX_STDCALL getPortalInVersion(const char* RootPath, std::int32_t Reserved);
+
+// The UserType and InnerVerType settings of the installation's KXStatic.cfg;
+// 0 when the file is missing or the setting cannot be read.
+std::int32_t GetUserType();
+std::int32_t GetInnerVerType();
+
+// 2 when some sub-application of the host is listed with version "2" in the
+// portal version file under RootPath and none with version "1"; 1 otherwise,
+// also when that file cannot be loaded.
+std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath);
+
+// Loads the portal version file at the full path FileName into
+// PortalVerTable. False on any failure; nothing escapes and nothing is said.
+bool LoadPortalVer(const AnsiString& FileName);
+
+// Sets Ver to the version text of the first row whose name equals FileName
+// when ASCII letter case is ignored, or to "unKnow" when no row does.
+void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver);
