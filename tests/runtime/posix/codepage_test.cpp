@@ -1,0 +1,54 @@
+// Code pages on POSIX systems, through iconv.
+#include "../../../platform/runtime/posix/CodePage.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+
+namespace {
+
+TEST(CodePage, TheCLocaleMeansUtf8)
+{
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_STREQ(HostCodePage(), "UTF-8");
+    EXPECT_EQ(AnsiToWide("\xE4\xB8\xAD.dll"), u"\u4E2D.dll");
+    EXPECT_EQ(WideToAnsi(u"\u4E2D.dll"), "\xE4\xB8\xAD.dll");
+}
+
+TEST(CodePage, ConvertsInTheNamedCodePage)
+{
+    // 中文 in GBK.
+    EXPECT_EQ(CodePageToWide("\xD6\xD0\xCE\xC4.dll", "GBK"), u"\u4E2D\u6587.dll");
+    EXPECT_EQ(WideToCodePage(u"\u4E2D\u6587.dll", "GBK"), "\xD6\xD0\xCE\xC4.dll");
+    EXPECT_EQ(WideToCodePage(u"caf\u00E9", "ISO-8859-1"), "caf\xE9");
+}
+
+TEST(CodePage, WhatTheCodePageCannotHoldBecomesAQuestionMark)
+{
+    EXPECT_EQ(WideToCodePage(u"a\u4E2Db", "ISO-8859-1"), "a?b");
+    // A character beyond the basic plane is one '?', not two.
+    EXPECT_EQ(WideToCodePage(u"a\U0001F600b", "GBK"), "a?b");
+    // A lone surrogate is no character at all.
+    const char16_t lone[] = {u'a', 0xD800, u'b', 0};
+    EXPECT_EQ(WideToCodePage(lone, "UTF-8"), "a?b");
+    // Bytes that are not text in the code page.
+    EXPECT_EQ(CodePageToWide("a\xFF" "b", "UTF-8"), u"a?b");
+    EXPECT_EQ(CodePageToWide("a\xD6", "GBK"), u"a?");
+}
+
+TEST(CodePage, AnUnknownCodePageIsAnError)
+{
+    EXPECT_THROW(WideToCodePage(u"a", "NO-SUCH-CODE-PAGE"), std::runtime_error);
+    EXPECT_THROW(CodePageToWide("a", "NO-SUCH-CODE-PAGE"), std::runtime_error);
+}
+
+TEST(CodePage, LongTextConvertsWhole)
+{
+    const std::string ascii(100000, 'x');
+    EXPECT_EQ(WideToAnsi(AnsiToWide(ascii)), ascii);
+    const std::u16string wide(50000, u'\u4E2D');
+    EXPECT_EQ(CodePageToWide(WideToCodePage(wide, "GBK"), "GBK"), wide);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The runtime routines that the logic relies on.
+#include "../../platform/runtime/Runtime.h"
+#include "../support/CaseName.h"
+#include "../support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+struct FileNameCase {
+    const char* name;
+    const char* path;
+    const char* fileName;
+};
+
+class ExtractFileNameTest : public ::testing::TestWithParam<FileNameCase> {};
+
+TEST_P(ExtractFileNameTest, TakesWhatFollowsTheLastBackslashOrColon)
+{
+    EXPECT_EQ(ExtractFileName(GetParam().path), GetParam().fileName);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runtime, ExtractFileNameTest,
+                         ::testing::Values(FileNameCase{"FullPath", "C:\\Kx\\AppComs\\Quote.dll", "Quote.dll"},
+                                           FileNameCase{"BareName", "Quote.dll", "Quote.dll"},
+                                           FileNameCase{"DriveOnly", "C:name.dll", "name.dll"},
+                                           FileNameCase{"ColonAfterBackslash", "C:\\a\\b:c.dll", "c.dll"},
+                                           FileNameCase{"TrailingBackslash", "C:\\Kx\\", ""},
+                                           FileNameCase{"TrailingColon", "C:", ""},
+                                           FileNameCase{"Empty", "", ""},
+                                           FileNameCase{"UncPath", "\\\\server\\share\\m.dll", "m.dll"},
+                                           FileNameCase{"SlashIsNotASeparator", "C:\\a/b.dll", "a/b.dll"}),
+                         CaseName());
+
+TEST(Runtime, UpperCaseChangesOnlyAsciiLetters)
+{
+    EXPECT_EQ(UpperCase("abc.DLL-xyz_09"), "ABC.DLL-XYZ_09");
+    EXPECT_EQ(UpperCase(""), "");
+    const std::string high = "\xE9\xC3\xA9\xFF`{@[";  // bytes next to the letter ranges, and above 0x7F
+    EXPECT_EQ(UpperCase(high), high);
+    const std::string withZero("a\0b", 3);
+    EXPECT_EQ(UpperCase(withZero), std::string("A\0B", 3));
+}
+
+TEST(Runtime, StrPasCopiesUpToTheZero)
+{
+    EXPECT_EQ(StrPas("C:\\App\\"), "C:\\App\\");
+    EXPECT_EQ(StrPas(""), "");
+    EXPECT_EQ(StrPas(nullptr), "");
+    const char buffer[] = {'a', 'b', '\0', 'c', '\0'};
+    EXPECT_EQ(StrPas(buffer), "ab");
+}
+
+struct IntCase {
+    const char* text;
+    std::int32_t expected;  // with the default -77
+};
+
+class StrToIntDefTest : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(StrToIntDefTest, Reads) { EXPECT_EQ(StrToIntDef(GetParam().text, -77), GetParam().expected); }
+
+INSTANTIATE_TEST_SUITE_P(Runtime, StrToIntDefTest,
+                         ::testing::Values(IntCase{"1", 1}, IntCase{"2", 2}, IntCase{"01", 1}, IntCase{"-2", -2},
+                                           IntCase{"+2", 2}, IntCase{"  2", 2}, IntCase{"2 ", -77},
+                                           IntCase{"\t2", -77}, IntCase{"", -77}, IntCase{" ", -77},
+                                           IntCase{"-", -77}, IntCase{"+-2", -77}, IntCase{"abc", -77},
+                                           IntCase{"1.0", -77}, IntCase{"$1F", 31}, IntCase{"0x1f", 31},
+                                           IntCase{"0X2", 2}, IntCase{"-$2", -2}, IntCase{"0x", -77},
+                                           IntCase{"$", -77}, IntCase{"0xG", -77}, IntCase{"1F", -77},
+                                           IntCase{"2147483647", INT_MAX}, IntCase{"-2147483648", INT_MIN},
+                                           IntCase{"2147483648", -77}, IntCase{"-2147483649", -77},
+                                           IntCase{"99999999999999999999999", -77},
+                                           IntCase{"0x7FFFFFFF", INT_MAX}, IntCase{"0x80000000", -77}));
+
+TEST(Runtime, StringListKeepsOrderAndDuplicates)
+{
+    TStringList list;
+    EXPECT_EQ(list.Count(), 0);
+    for (const char* code : {"TRADE", "QUOTE", "TRADE", ""}) list.Add(code);
+    ASSERT_EQ(list.Count(), 4);
+    EXPECT_EQ(list[0], "TRADE");
+    EXPECT_EQ(list[1], "QUOTE");
+    EXPECT_EQ(list[2], "TRADE");
+    EXPECT_EQ(list[3], "");
+    EXPECT_THROW(list[4], std::out_of_range);
+    EXPECT_THROW(list[-1], std::out_of_range);
+}
+
+TEST(Runtime, FileExistsForFilesOnly)
+{
+    const TempDir dir;
+    dir.Write("AppComs/Main/KXStatic.cfg", "");
+    EXPECT_TRUE(FileExists(dir.prefix() + "AppComs\\Main\\KXStatic.cfg"));
+    EXPECT_TRUE(FileExists(dir.prefix() + "AppComs/Main/KXStatic.cfg"));
+    EXPECT_FALSE(FileExists(dir.prefix() + "AppComs\\Main"));
+    EXPECT_FALSE(FileExists(dir.prefix() + "AppComs\\Main\\PortalVer.cfg"));
+    EXPECT_FALSE(FileExists(""));
+}
+
+TEST(Runtime, AsciiSurvivesTheCodePageBothWays)
+{
+    const std::string ascii = "C:\\Kx\\AppComs\\Main\\PortalVer.cfg";
+    EXPECT_EQ(AnsiToWide(ascii), u"C:\\Kx\\AppComs\\Main\\PortalVer.cfg");
+    EXPECT_EQ(WideToAnsi(AnsiToWide(ascii)), ascii);
+    EXPECT_EQ(WideToAnsi(u""), "");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// A module library that the tests script: what each operation answers, and
+// a record of every call the library makes, in order.
+#pragma once
+
+#include "../../include/ModuleLib.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct IniAnswer {
+    bool result;
+    std::int32_t stored;  // written through the fifth argument, also on false
+};
+
+// Raised where a test asks a call to fail.
+struct HostFailure {
+    std::string operation;
+    int call;
+};
+
+struct FakeModuleLib {
+    std::string appPath;
+    std::map<std::string, IniAnswer> ini;  // by key; a key not here gives false and stores nothing
+    std::vector<std::string> codes;
+    std::map<std::string, std::optional<std::string>> modulePaths;  // by code; nullopt gives a null record
+
+    // Each call as "Operation(arguments)".
+    std::vector<std::string> calls;
+
+    // Makes the failCall-th call (counted from 1) of failOperation raise HostFailure.
+    std::string failOperation;
+    int failCall = 0;
+};
+
+// The fake that the operations answer from; reset by each test.
+FakeModuleLib& Fake();
+void ResetFake();
+
+// How many times operation has been called.
+int CallCount(const std::string& operation);

@@ -1,0 +1,96 @@
+// The sub-application scan: which file name each sub-application is looked
+// up by, and how the versions found decide between 1 and 2.
+#include "Installation.h"
+#include "../support/CaseName.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char* const kTable = R"(<PortalVer>
+  <m name="Quote.dll" ver="2"/>
+  <m name="trade.dll" ver="2"/>
+  <m name="Old.dll" ver="1"/>
+  <m name="Padded.dll" ver="01"/>
+  <m name="name.dll" ver="2"/>
+</PortalVer>)";
+
+using SubApps = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+struct ScanCase {
+    const char* name;
+    SubApps subApps;
+    std::int32_t expected;
+    const char* table = kTable;
+};
+
+class ScanTest : public InstallationTest, public ::testing::WithParamInterface<ScanCase> {};
+
+TEST_P(ScanTest, Decides)
+{
+    const ScanCase& c = GetParam();
+    WritePortalVer(c.table);
+    for (const auto& [code, path] : c.subApps) AddSubApp(code, path);
+
+    EXPECT_EQ(DetectInnerVerBySubApps(root()), c.expected);
+    // Every entry is looked at, whatever came before it.
+    EXPECT_EQ(CallCount("GetpSubAppInfo"), static_cast<int>(c.subApps.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scan, ScanTest,
+    ::testing::Values(
+        ScanCase{"NoSubApps", {}, 1},
+        ScanCase{"AllUnlisted", {{"A", "C:\\x\\a.dll"}, {"B", "C:\\x\\b.dll"}}, 1},
+        ScanCase{"OnlyVersion2", {{"Q", "C:\\Kx\\Quote.dll"}, {"T", "C:\\Kx\\trade.dll"}}, 2},
+        ScanCase{"Version2BesideUnlisted", {{"A", "a.dll"}, {"Q", "C:\\Kx\\Quote.dll"}, {"B", "b.dll"}}, 2},
+        ScanCase{"Version1First", {{"O", "Old.dll"}, {"Q", "Quote.dll"}, {"T", "trade.dll"}}, 1},
+        ScanCase{"Version1InTheMiddle", {{"Q", "Quote.dll"}, {"O", "Old.dll"}, {"T", "trade.dll"}}, 1},
+        ScanCase{"Version1Last", {{"Q", "Quote.dll"}, {"T", "trade.dll"}, {"O", "Old.dll"}}, 1},
+        ScanCase{"OnlyVersion1", {{"O", "D:\\Old.dll"}}, 1},
+        ScanCase{"BareFileName", {{"Q", "Quote.dll"}}, 2},
+        ScanCase{"DriveWithoutFolder", {{"N", "C:name.dll"}}, 2},
+        ScanCase{"OnlyTheLastComponentCounts", {{"N", "C:\\Quote.dll\\other.dll"}}, 1},
+        ScanCase{"ForwardSlashesAreNotSeparators", {{"Q", "C:/Kx/Quote.dll"}}, 1},
+        ScanCase{"AsciiCaseIsIgnored", {{"Q", "C:\\KX\\QUOTE.DLL"}, {"T", "TrAdE.dLl"}}, 2},
+        ScanCase{"SameCodeTwice", {{"Q", "Quote.dll"}, {"Q", "Quote.dll"}}, 2},
+        ScanCase{"TwoCodesOneFileName", {{"Q", "C:\\a\\Quote.dll"}, {"R", "D:\\b\\quote.dll"}}, 2},
+        ScanCase{"Version01CountsForNeither", {{"P", "Padded.dll"}}, 1},
+        ScanCase{"Version01BesideVersion2", {{"P", "Padded.dll"}, {"Q", "Quote.dll"}}, 2},
+        ScanCase{"NullRecordCountsForNeither", {{"Z", std::nullopt}, {"Q", "Quote.dll"}}, 2},
+        ScanCase{"OnlyNullRecords", {{"Z", std::nullopt}}, 1},
+        ScanCase{"TrailingBackslashLooksUpEmptyName", {{"E", "C:\\Kx\\"}}, 2, R"(<r><m name="" ver="2"/></r>)"},
+        ScanCase{"EmptyRecordLooksUpEmptyName", {{"E", ""}}, 2, R"(<r><m name="" ver="2"/></r>)"},
+        ScanCase{"EmptyNameFindsNoNamedRow", {{"E", "C:\\Kx\\"}}, 1},
+        ScanCase{"EmptyTable", {{"Q", "Quote.dll"}}, 1, "<r/>"}),
+    CaseName());
+
+TEST_F(InstallationTest, ARecordTextOf255BytesIsReadWhole)
+{
+    const std::string name = std::string(251, 'n') + ".dll";
+    WritePortalVer("<r><m name=\"" + name + "\" ver=\"2\"/><m name=\"" + name.substr(1) + "\" ver=\"1\"/></r>");
+    AddSubApp("LONG", name);
+    EXPECT_EQ(DetectInnerVerBySubApps(root()), 2);
+}
+
+TEST_F(InstallationTest, AFailedLoadAnswers1WithoutAskingForTheList)
+{
+    WritePortalVer("<r><m name=\"Quote.dll\" ver=\"2\">");  // cut off
+    AddSubApp("Q", "Quote.dll");
+    EXPECT_EQ(DetectInnerVerBySubApps(root()), 1);
+    EXPECT_TRUE(Fake().calls.empty());
+}
+
+TEST_F(InstallationTest, ThePortalVersionFileIsReadAnewEachScan)
+{
+    AddSubApp("Q", "Quote.dll");
+    WritePortalVer(R"(<r><m name="Quote.dll" ver="2"/></r>)");
+    EXPECT_EQ(DetectInnerVerBySubApps(root()), 2);
+    WritePortalVer(R"(<r><m name="Quote.dll" ver="1"/></r>)");
+    EXPECT_EQ(DetectInnerVerBySubApps(root()), 1);
+    std::filesystem::remove(dir.path() / "AppComs/Main/PortalVer.cfg");
+    EXPECT_EQ(DetectInnerVerBySubApps(root()), 1);
+}
+
+}  // namespace

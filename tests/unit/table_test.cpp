@@ -1,0 +1,160 @@
+// The portal version table: what a load stores, what a failed load leaves,
+// and which row a lookup finds.
+#include "Installation.h"
+#include "../support/CaseName.h"
+
+#include <vector>
+
+namespace {
+
+std::string Row(const std::string& name, const std::string& ver)
+{
+    return "<m name=\"" + name + "\" ver=\"" + ver + "\"/>";
+}
+
+std::vector<std::pair<std::string, std::string>> Rows()
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const TInfo& row : PortalVerTable) rows.emplace_back(row.Name, row.Ver);
+    return rows;
+}
+
+std::string Lookup(const std::string& fileName)
+{
+    AnsiString ver = "left over";
+    FindSubAppVer(fileName, ver);
+    return ver;
+}
+
+class TableTest : public InstallationTest {
+protected:
+    bool Load(const std::string& xml)
+    {
+        WritePortalVer(xml);
+        return LoadPortalVer(path());
+    }
+    std::string path() const { return root() + "AppComs\\Main\\PortalVer.cfg"; }
+};
+
+struct VerCase {
+    const char* name;
+    const char* read;
+    const char* stored;
+};
+
+class NormaliseTest : public TableTest, public ::testing::WithParamInterface<VerCase> {};
+
+TEST_P(NormaliseTest, StoresVer)
+{
+    ASSERT_TRUE(Load("<r>" + Row("a.dll", GetParam().read) + "</r>"));
+    ASSERT_EQ(PortalVerTable.size(), 1u);
+    EXPECT_EQ(PortalVerTable[0].Ver, GetParam().stored);
+    EXPECT_EQ(PortalVerTable[0].Name, "a.dll");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NormaliseTest,
+                         ::testing::Values(VerCase{"One", "1", "1"}, VerCase{"Two", "2", "2"},
+                                           VerCase{"ThreeBecomesOne", "3", "1"},
+                                           VerCase{"ZeroBecomesOne", "0", "1"},
+                                           VerCase{"MinusTwoBecomesOne", "-2", "1"},
+                                           VerCase{"HugeBecomesOne", "2147483647", "1"},
+                                           VerCase{"LeadingZeroStays", "01", "01"},
+                                           VerCase{"LeadingBlankStays", " 2", " 2"},
+                                           VerCase{"PlusSignStays", "+2", "+2"},
+                                           VerCase{"HexTwoStays", "0x2", "0x2"},
+                                           VerCase{"HexThreeBecomesOne", "$3", "1"},
+                                           VerCase{"TextStays", "abc", "abc"},
+                                           VerCase{"TrailingBlankStays", "2 ", "2 "},
+                                           VerCase{"OutOfRangeStays", "99999999999", "99999999999"},
+                                           VerCase{"EmptyStays", "", ""}),
+                         CaseName());
+
+TEST_F(TableTest, EveryChildOfTheDocumentElementIsARow)
+{
+    ASSERT_TRUE(Load("<?xml version=\"1.0\"?>\n<!-- before -->\n<Portal>\n"
+                     "  <m name=\"a.dll\" ver=\"2\"/>\n"
+                     "  <!-- a comment -->\n"
+                     "  <?pi data?>\n"
+                     "  <![CDATA[raw]]>\n"
+                     "  text\n"
+                     "  <m ver=\"2\"/>\n"
+                     "  <m name=\"b.dll\"/>\n"
+                     "  <m NAME=\"c.dll\" Ver=\"2\"/>\n"
+                     "  <m name=\"d.dll\" ver=\"1\"><m name=\"nested.dll\" ver=\"2\"/></m>\n"
+                     "</Portal>\n<!-- after -->\n"));
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a.dll", "2"}, {"", ""}, {"", ""}, {"", ""}, {"", ""}, {"", "2"}, {"b.dll", ""}, {"", ""}, {"d.dll", "1"}};
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(Lookup("nested.dll"), "unKnow");
+}
+
+TEST_F(TableTest, AnEmptyDocumentElementLoadsNoRows)
+{
+    ASSERT_TRUE(Load("<r>\n   \n</r>"));
+    EXPECT_TRUE(PortalVerTable.empty());
+    EXPECT_EQ(Lookup("a.dll"), "unKnow");
+    EXPECT_EQ(Lookup(""), "unKnow");
+}
+
+TEST_F(TableTest, LookupFindsTheFirstRowIgnoringAsciiCase)
+{
+    ASSERT_TRUE(Load("<r>" + Row("Quote.DLL", "2") + Row("quote.dll", "1") + Row("", "2") +
+                     Row("\xC3\xA9t\xC3\xA9.dll", "2") + "</r>"));
+    EXPECT_EQ(Lookup("QUOTE.DLL"), "2");
+    EXPECT_EQ(Lookup("quote.dll"), "2");
+    EXPECT_EQ(Lookup("quote.dl"), "unKnow");
+    EXPECT_EQ(Lookup("quote.dll "), "unKnow");
+    EXPECT_EQ(Lookup(""), "2");
+    EXPECT_EQ(Lookup("\xC3\xA9T\xC3\xA9.DLL"), "2");
+    // É and é differ outside ASCII.
+    EXPECT_EQ(Lookup("\xC3\x89T\xC3\x89.DLL"), "unKnow");
+}
+
+TEST_F(TableTest, LookupBeforeAnyLoadIsUnknown) { EXPECT_EQ(Lookup("a.dll"), "unKnow"); }
+
+TEST_F(TableTest, ALoadReplacesTheRowsAndShrinks)
+{
+    ASSERT_TRUE(Load("<r>" + Row("a.dll", "2") + Row("b.dll", "2") + Row("c.dll", "2") + "</r>"));
+    ASSERT_TRUE(Load("<r>" + Row("z.dll", "1") + "</r>"));
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"z.dll", "1"}}));
+    EXPECT_EQ(Lookup("c.dll"), "unKnow");
+}
+
+struct BadFile {
+    const char* name;
+    const char* content;  // nullptr: no file at all
+};
+
+class FailedLoadTest : public TableTest, public ::testing::WithParamInterface<BadFile> {};
+
+TEST_P(FailedLoadTest, KeepsTheEarlierRows)
+{
+    ASSERT_TRUE(Load("<r>" + Row("a.dll", "2") + Row("b.dll", "1") + "</r>"));
+    const auto before = Rows();
+
+    if (GetParam().content == nullptr) {
+        std::filesystem::remove(dir.path() / "AppComs/Main/PortalVer.cfg");
+        EXPECT_FALSE(LoadPortalVer(path()));
+    } else {
+        EXPECT_FALSE(Load(GetParam().content));
+    }
+    EXPECT_EQ(Rows(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FailedLoadTest,
+                         ::testing::Values(BadFile{"Missing", nullptr}, BadFile{"Empty", ""},
+                                           BadFile{"OnlyBlanks", " \n\t\n"},
+                                           BadFile{"NotXml", "name=a.dll ver=2"},
+                                           BadFile{"Unclosed", "<r><m name=\"x.dll\" ver=\"2\"/>"},
+                                           BadFile{"TwoDocumentElements", "<r/><s/>"},
+                                           BadFile{"DocumentType", "<!DOCTYPE r><r><m name=\"x\" ver=\"1\"/></r>"},
+                                           BadFile{"UndeclaredEntity", "<r><m name=\"&x;\" ver=\"2\"/></r>"}),
+                         CaseName());
+
+TEST_F(TableTest, AFolderInPlaceOfTheFileFailsToLoad)
+{
+    dir.Write("AppComs/Main/PortalVer.cfg/inside", "");
+    EXPECT_FALSE(LoadPortalVer(path()));
+}
+
+}  // namespace

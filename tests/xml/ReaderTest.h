@@ -1,0 +1,40 @@
+// Helpers for the XML reader's tests: loads that must be quiet and quick.
+#pragma once
+
+#include "../../platform/xml/XmlReader.h"
+#include "../support/CaptureStderr.h"
+#include "../support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+inline std::string Fixture(const std::string& name) { return std::string(KX_FIXTURES) + "/xml/" + name; }
+
+struct Loaded {
+    xml::DocumentPtr document;
+    xml::LoadStatus status;
+};
+
+// Loads path, and checks that the load printed nothing and took under two
+// seconds, hostile files included.
+inline Loaded LoadQuietly(const std::string& path)
+{
+    Loaded loaded;
+    CaptureStderr stderrText;
+    const auto start = std::chrono::steady_clock::now();
+    loaded.document = xml::LoadDocument(AnsiToWide(path), &loaded.status);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(stderrText.Text(), "") << path;
+    EXPECT_LT(took, std::chrono::seconds(2)) << path;
+    return loaded;
+}
+
+// The children of the document element.
+inline std::vector<const xml::Node*> Rows(const Loaded& loaded)
+{
+    const xml::Node* root = xml::DocumentElement(*loaded.document);
+    return root == nullptr ? std::vector<const xml::Node*>{} : xml::ChildNodes(*root);
+}

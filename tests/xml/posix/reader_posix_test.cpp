@@ -1,0 +1,59 @@
+// The XML reader on POSIX systems: files that only they have.
+#include "../ReaderTest.h"
+
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
+#include <sys/stat.h>
+
+namespace {
+
+TEST(XmlReaderPosix, RefusesAFifoWithoutWaitingForAWriter)
+{
+    const TempDir dir;
+    const std::string fifo = (dir.path() / "PortalVer.cfg").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Loaded loaded = LoadQuietly(fifo);
+    EXPECT_FALSE(loaded.document);
+    EXPECT_EQ(loaded.status.error, xml::LoadError::NotRegular);
+}
+
+TEST(XmlReaderPosix, RefusesADevice)
+{
+    const Loaded loaded = LoadQuietly("/dev/zero");
+    EXPECT_FALSE(loaded.document);
+    EXPECT_EQ(loaded.status.error, xml::LoadError::NotRegular);
+}
+
+TEST(XmlReaderPosix, OpensBackslashPathsAsFolders)
+{
+    const TempDir dir;
+    dir.Write("AppComs/Main/PortalVer.cfg", "<r><m/></r>");
+    const Loaded loaded = LoadQuietly(dir.prefix() + "AppComs\\Main\\PortalVer.cfg");
+    ASSERT_TRUE(loaded.document);
+    EXPECT_EQ(Rows(loaded).size(), 1u);
+}
+
+int hostErrors = 0;
+void HostGenericError(void*, const char*, ...) { ++hostErrors; }
+void HostStructuredError(void*, xmlErrorPtr) { ++hostErrors; }
+
+TEST(XmlReaderPosix, NeitherUsesNorChangesTheHostsErrorHandlers)
+{
+    int context = 0;
+    xmlSetGenericErrorFunc(&context, HostGenericError);
+    xmlSetStructuredErrorFunc(&context, HostStructuredError);
+    const TempDir dir;
+    LoadQuietly(dir.Write("PortalVer.cfg", "<r>").string());
+    LoadQuietly(dir.Write("PortalVer.cfg", "<?xml version=\"1.0\" encoding=\"NO-SUCH\"?><r/>").string());
+    LoadQuietly(Fixture("doctype_internal_entity.xml"));
+
+    EXPECT_EQ(hostErrors, 0);
+    EXPECT_EQ(xmlGenericError, HostGenericError);
+    EXPECT_EQ(xmlGenericErrorContext, &context);
+    EXPECT_EQ(xmlStructuredError, HostStructuredError);
+    EXPECT_EQ(xmlStructuredErrorContext, &context);
+    xmlSetGenericErrorFunc(nullptr, nullptr);
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
+
+}  // namespace
