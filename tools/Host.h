@@ -11,12 +11,12 @@ using PortalInVersionFn = std::int32_t(KX_STDCALL*)(const char* RootPath, std::i
 // The library's file name, as the host loads it.
 extern const char* const kLibraryName;
 
-// The separator that ends a folder path.
-extern const char kFolderSeparator;
-
 // Loads the library and looks its query up by name. Throws
 // std::runtime_error with the loader's reason.
 PortalInVersionFn LoadPortalInVersion();
+
+// Sets up the calling thread as the host's threads are set up.
+void InitHostThread();
 
 void SetEnvironment(const char* name, const std::string& value);
 

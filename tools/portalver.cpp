@@ -2,6 +2,8 @@
 // portal applies on an installation, and prints the answer.
 #include "Host.h"
 
+#include "../platform/runtime/NativeFile.h"
+
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -66,7 +68,7 @@ Options ParseOptions(int argc, char** argv)
 
 std::string WithSeparator(std::string path)
 {
-    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += kFolderSeparator;
+    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += kPathSeparator;
     return path;
 }
 
@@ -107,6 +109,7 @@ int Run(const Options& options)
 
 int main(int argc, char** argv)
 {
+    InitHostThread();
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help") {
             std::fputs(kUsage, stdout);

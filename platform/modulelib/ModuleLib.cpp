@@ -45,7 +45,7 @@ std::string AppPath()
 {
     const char* configured = std::getenv("MODULELIB_APP_PATH");
     std::string path = configured != nullptr ? configured : ProgramFolder();
-    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
+    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += kPathSeparator;
     return path;
 }
 
@@ -55,7 +55,7 @@ std::string SubAppsFile() { return AppPath() + "AppComs\\Main\\SubApps.ini"; }
 std::vector<SubApp> ReadSubApps(const std::string& fileName)
 {
     FileError error = FileError::None;
-    const auto text = ReadRegularFile(NativePath(fileName), kMaxIniBytes, &error);
+    const auto text = ReadRegularFile(fileName, kMaxIniBytes, &error);
     if (!text) {
         if (error == FileError::Missing) return {};
         throw std::runtime_error("ModuleLib: cannot read the sub-application list " + fileName);
@@ -81,7 +81,7 @@ bool ReadIniValueInt(const AnsiString& FileName, const AnsiString& Section, cons
                      std::int32_t Default, std::int32_t* Value)
 {
     std::optional<std::int32_t> value;
-    if (const auto text = ReadRegularFile(NativePath(FileName), kMaxIniBytes)) {
+    if (const auto text = ReadRegularFile(FileName, kMaxIniBytes)) {
         if (const auto raw = FindIniValue(*text, Section, Key)) value = ParseIniInt(*raw);
     }
     if (value) *Value = *value;

@@ -1,7 +1,9 @@
 // Files and file names on POSIX systems, where the host's '\' between
 // folders is '/'.
 #include "../NativeFile.h"
+#include "../ReadBounded.h"
 #include "../Runtime.h"
+#include "CodePage.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,26 +11,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+const char kPathSeparator = '/';
+
+namespace {
+
 std::string NativePath(const std::string& path)
 {
     std::string native = path;
     std::replace(native.begin(), native.end(), '\\', '/');
     return native;
 }
-
-bool FileExists(const AnsiString& fileName)
-{
-    struct stat st {};
-    return stat(NativePath(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
-}
-
-AnsiString ExtractFileName(const AnsiString& fileName)
-{
-    const std::size_t separator = fileName.find_last_of("\\:");
-    return separator == AnsiString::npos ? fileName : fileName.substr(separator + 1);
-}
-
-namespace {
 
 class Fd {
 public:
@@ -53,36 +45,40 @@ std::optional<std::string> Fail(FileError reason, FileError* error)
 
 }  // namespace
 
-std::optional<std::string> ReadRegularFile(const std::string& nativePath, std::size_t maxBytes, FileError* error)
+bool FileExists(const AnsiString& fileName)
+{
+    struct stat st {};
+    return stat(NativePath(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+AnsiString ExtractFileName(const AnsiString& fileName)
+{
+    const std::size_t separator = fileName.find_last_of("\\:");
+    return separator == AnsiString::npos ? fileName : fileName.substr(separator + 1);
+}
+
+std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error)
 {
     // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const Fd fd(open(nativePath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const Fd fd(open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         return Fail(errno == ENOENT || errno == ENOTDIR ? FileError::Missing : FileError::Unreadable, error);
     }
     struct stat st {};
     if (fstat(fd.get(), &st) != 0) return Fail(FileError::Unreadable, error);
     if (!S_ISREG(st.st_mode)) return Fail(FileError::NotRegular, error);
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) return Fail(FileError::TooLarge, error);
+    return ReadBounded(static_cast<std::size_t>(st.st_size), maxBytes, error, [&](char* buffer, std::size_t size) {
+        ssize_t n;
+        do n = read(fd.get(), buffer, size);
+        while (n < 0 && errno == EINTR);
+        return static_cast<long long>(n);
+    });
+}
 
-    // Read one byte past the limit, so that a file that grows meanwhile is
-    // still refused.
-    std::string content(static_cast<std::size_t>(st.st_size) + 1, '\0');
-    std::size_t done = 0;
-    for (;;) {
-        if (done == content.size()) {
-            if (content.size() > maxBytes) return Fail(FileError::TooLarge, error);
-            content.resize(std::min(content.size() * 2, maxBytes + 1));
-        }
-        const ssize_t n = read(fd.get(), content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return Fail(FileError::Unreadable, error);
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    content.resize(done);
-    if (error != nullptr) *error = FileError::None;
-    return content;
+// File names on these systems are UTF-8.
+std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t maxBytes, FileError* error)
+{
+    return ReadRegularFile(WideToCodePage(path, "UTF-8"), maxBytes, error);
 }
 
 std::string ProgramFolder()

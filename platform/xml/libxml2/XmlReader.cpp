@@ -4,7 +4,6 @@
 #include "../XmlReader.h"
 
 #include "../../runtime/NativeFile.h"
-#include "../../runtime/posix/CodePage.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -148,7 +147,7 @@ DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
     if (status != nullptr) *status = LoadStatus{};
 
     FileError fileError = FileError::None;
-    const auto content = ReadRegularFile(NativePath(WideToCodePage(path, "UTF-8")), kMaxFileBytes, &fileError);
+    const auto content = ReadRegularFile(path, kMaxFileBytes, &fileError);
     if (!content) return Fail(status, FromFileError(fileError));
 
     xmlInitParser();

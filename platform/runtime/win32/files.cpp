@@ -1,0 +1,87 @@
+// Files and file names on Windows.
+#include "../NativeFile.h"
+#include "../ReadBounded.h"
+#include "../Runtime.h"
+
+#include <windows.h>
+
+const char kPathSeparator = '\\';
+
+bool FileExists(const AnsiString& fileName)
+{
+    const DWORD attributes = GetFileAttributesA(fileName.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+namespace {
+
+class Handle {
+public:
+    explicit Handle(HANDLE h) : h_(h) {}
+    ~Handle()
+    {
+        if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    HANDLE get() const { return h_; }
+
+private:
+    HANDLE h_;
+};
+
+std::optional<std::string> Fail(FileError reason, FileError* error)
+{
+    if (error != nullptr) *error = reason;
+    return std::nullopt;
+}
+
+FileError OpenError(DWORD code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME
+               ? FileError::Missing
+               : FileError::Unreadable;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t maxBytes, FileError* error)
+{
+    const auto* wide = reinterpret_cast<const wchar_t*>(path.c_str());
+    const DWORD attributes = GetFileAttributesW(wide);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return Fail(FileError::NotRegular, error);
+    }
+    const Handle file(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.get() == INVALID_HANDLE_VALUE) return Fail(OpenError(GetLastError()), error);
+    // Pipes, consoles and devices are not files, and reading them could wait.
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return Fail(FileError::NotRegular, error);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return Fail(FileError::Unreadable, error);
+    if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) return Fail(FileError::TooLarge, error);
+    return ReadBounded(static_cast<std::size_t>(size.QuadPart), maxBytes, error, [&](char* buffer, std::size_t n) {
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 20));
+        return ReadFile(file.get(), buffer, want, &got, nullptr) ? static_cast<long long>(got) : -1LL;
+    });
+}
+
+std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error)
+{
+    return ReadRegularFile(AnsiToWide(path), maxBytes, error);
+}
+
+std::string ProgramFolder()
+{
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return path.substr(0, path.find_last_of("\\/") + 1);
+}
