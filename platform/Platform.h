@@ -5,12 +5,12 @@
 #if defined(_WIN32)
 #define KX_EXPORT
 #define KX_STDCALL __stdcall
+// Callers import through the import library, without dllimport, so that
+// the same objects also link against a stand-in with no DLL behind it.
 #if defined(MODULELIB_BUILDING)
 #define MODULELIB_API __declspec(dllexport)
-#elif defined(MODULELIB_STATIC)
-#define MODULELIB_API
 #else
-#define MODULELIB_API __declspec(dllimport)
+#define MODULELIB_API
 #endif
 #else
 #define KX_EXPORT __attribute__((visibility("default")))

@@ -1,5 +1,6 @@
 // portalver on whole installations: the answer by each route, and the
 // errors a person sees.
+#include "../../platform/runtime/NativeFile.h"
 #include "../support/CaseName.h"
 #include "../support/Run.h"
 #include "../support/TempDir.h"
@@ -72,7 +73,7 @@ TEST(Portalver, RunsInTheCurrentFolderByDefault)
 
 TEST(Portalver, TraceShowsExactlyTheLibrarysCalls)
 {
-    const std::string app = std::string(KX_EXAMPLE) + "/";
+    const std::string app = std::string(KX_EXAMPLE) + kPathSeparator;
     const RunResult result = Portalver({"--trace", KX_EXAMPLE});
     EXPECT_EQ(result.out, "2\n");
     const std::string settings = app + "AppComs\\Main\\KXStatic.cfg";
@@ -136,15 +137,21 @@ TEST(Portalver, HelpExplainsTheAnswers)
 
 TEST(Portalver, ALibraryThatCannotBeLoadedIsReported)
 {
-    // A copy of the program, away from the folder its library is found in.
+    // A copy of the program, with the language runtime it needs to start
+    // but away from the folder its library is found in.
     const TempDir dir;
-    const std::filesystem::path copy = dir.path() / "bin" / "portalver";
-    std::filesystem::create_directories(copy.parent_path());
-    std::filesystem::copy_file(KX_PORTALVER, copy);
-    const RunResult result = RunProgram({copy.string(), KX_EXAMPLE});
+    const std::filesystem::path program(KX_PORTALVER);
+    const std::filesystem::path bin = dir.path() / "bin";
+    std::filesystem::create_directories(bin);
+    std::filesystem::copy_file(program, bin / program.filename());
+    for (const auto& file : std::filesystem::directory_iterator(program.parent_path())) {
+        const std::string name = file.path().filename().string();
+        if (name.starts_with("lib") && name.ends_with(".dll")) std::filesystem::copy_file(file.path(), bin / name);
+    }
+    const RunResult result = RunProgram({(bin / program.filename()).string(), KX_EXAMPLE});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(result.err.starts_with("portalver: cannot load libKxMorvVer.so: ")) << result.err;
+    EXPECT_TRUE(result.err.starts_with("portalver: cannot load " KX_LIBRARY_NAME ": ")) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
 }
 

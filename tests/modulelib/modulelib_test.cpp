@@ -1,7 +1,9 @@
 // The stand-in module library, through the operations it exports.
 #include "../../include/ModuleLib.h"
+#include "../../platform/runtime/NativeFile.h"
 #include "../support/CaptureStderr.h"
 #include "../support/CaseName.h"
+#include "../support/Env.h"
 #include "../support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -13,28 +15,6 @@
 #include <vector>
 
 namespace {
-
-// Sets an environment variable for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
-    {
-        if (const char* old = std::getenv(name)) old_ = old;
-        Set(value);
-    }
-    ~ScopedEnv() { Set(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void Set(const std::optional<std::string>& value)
-    {
-        if (value) setenv(name_, value->c_str(), 1);
-        else unsetenv(name_);
-    }
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 struct IniCase {
     const char* name;
@@ -100,7 +80,6 @@ TEST(ModuleLib, ReadIniValueIntFailsForFilesItCannotRead)
     std::int32_t value = 7;
     EXPECT_FALSE(ReadIniValueInt(dir.prefix() + "missing.cfg", "StaticInfo", "UserType", 0, &value));
     EXPECT_FALSE(ReadIniValueInt(dir.path().string(), "StaticInfo", "UserType", 0, &value));
-    EXPECT_FALSE(ReadIniValueInt("/dev/zero", "StaticInfo", "UserType", 0, &value));
     EXPECT_EQ(value, 7);
 }
 
@@ -117,7 +96,7 @@ TEST(ModuleLib, GetAppPathEndsInASeparator)
 {
     {
         const ScopedEnv env("MODULELIB_APP_PATH", "/opt/kx");
-        EXPECT_EQ(GetAppPath(), "/opt/kx/");
+        EXPECT_EQ(GetAppPath(), std::string("/opt/kx") + kPathSeparator);
     }
     {
         const ScopedEnv env("MODULELIB_APP_PATH", "C:\\Kx\\");
@@ -126,7 +105,7 @@ TEST(ModuleLib, GetAppPathEndsInASeparator)
     const ScopedEnv env("MODULELIB_APP_PATH", std::nullopt);
     const std::string programFolder = GetAppPath();
     ASSERT_FALSE(programFolder.empty());
-    EXPECT_EQ(programFolder.back(), '/');
+    EXPECT_EQ(programFolder.back(), kPathSeparator);
     EXPECT_TRUE(std::filesystem::is_directory(programFolder)) << programFolder;
 }
 

@@ -98,6 +98,7 @@ TEST_F(TableTest, AnEmptyDocumentElementLoadsNoRows)
 
 TEST_F(TableTest, LookupFindsTheFirstRowIgnoringAsciiCase)
 {
+    // The file is UTF-8; the table holds the host's code page.
     ASSERT_TRUE(Load("<r>" + Row("Quote.DLL", "2") + Row("quote.dll", "1") + Row("", "2") +
                      Row("\xC3\xA9t\xC3\xA9.dll", "2") + "</r>"));
     EXPECT_EQ(Lookup("QUOTE.DLL"), "2");
@@ -105,9 +106,9 @@ TEST_F(TableTest, LookupFindsTheFirstRowIgnoringAsciiCase)
     EXPECT_EQ(Lookup("quote.dl"), "unKnow");
     EXPECT_EQ(Lookup("quote.dll "), "unKnow");
     EXPECT_EQ(Lookup(""), "2");
-    EXPECT_EQ(Lookup("\xC3\xA9T\xC3\xA9.DLL"), "2");
+    EXPECT_EQ(Lookup(WideToAnsi(u"\u00E9T\u00E9.DLL")), "2");
     // É and é differ outside ASCII.
-    EXPECT_EQ(Lookup("\xC3\x89T\xC3\x89.DLL"), "unKnow");
+    EXPECT_EQ(Lookup(WideToAnsi(u"\u00C9T\u00C9.DLL")), "unKnow");
 }
 
 TEST_F(TableTest, LookupBeforeAnyLoadIsUnknown) { EXPECT_EQ(Lookup("a.dll"), "unKnow"); }

@@ -38,3 +38,17 @@ inline std::vector<const xml::Node*> Rows(const Loaded& loaded)
     const xml::Node* root = xml::DocumentElement(*loaded.document);
     return root == nullptr ? std::vector<const xml::Node*>{} : xml::ChildNodes(*root);
 }
+
+struct MalformedCase {
+    const char* name;
+    const char* text;
+    int line;  // where parsing stops
+};
+
+inline const MalformedCase kMalformed[] = {
+    {"Empty", "", 1},
+    {"Unclosed", "<r>\n<m>\n", 3},
+    {"Mismatched", "<r>\n\n<m></n>\n</r>", 3},
+    {"BadAttribute", "<r>\n<m name=a.dll/>\n</r>", 2},
+    {"TwoDocumentElements", "<r/>\n<s/>", 2},
+};

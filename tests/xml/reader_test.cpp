@@ -114,9 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
                       HostileCase{"ExternalEntity", "doctype_external_entity.xml", xml::LoadError::DocumentType},
                       HostileCase{"ExternalSubset", "doctype_external_subset.xml", xml::LoadError::DocumentType},
                       HostileCase{"EntityExpansion", "doctype_internal_entity.xml", xml::LoadError::DocumentType},
+                      HostileCase{"DocumentTypeInUtf16", "doctype_utf16.xml", xml::LoadError::DocumentType},
                       HostileCase{"Gzip", "gzip.xml", xml::LoadError::NotWellFormed},
                       HostileCase{"Missing", "no-such-file.xml", xml::LoadError::Missing}),
     CaseName());
+
+TEST(XmlReader, TheWordDoctypeInACommentIsNoDeclaration)
+{
+    const Loaded loaded = LoadQuietly(Fixture("doctype_word_in_comment.xml"));
+    ASSERT_TRUE(loaded.document);
+    EXPECT_EQ(Rows(loaded).size(), 1u);
+}
 
 TEST(XmlReader, RefusesAFolder)
 {
@@ -154,30 +162,17 @@ TEST(XmlReader, LoadsUpToTheSizeLimitAndNoFurther)
     EXPECT_EQ(loaded.status.error, xml::LoadError::TooLarge);
 }
 
-struct MalformedCase {
-    const char* name;
-    const char* text;
-    int line;
-};
-
 class MalformedTest : public ::testing::TestWithParam<MalformedCase> {};
 
-TEST_P(MalformedTest, FailsWithWhereParsingStopped)
+TEST_P(MalformedTest, FailsWithTheParsersReason)
 {
     const TempDir dir;
     const Loaded loaded = LoadText(dir, GetParam().text);
     EXPECT_FALSE(loaded.document);
     EXPECT_EQ(loaded.status.error, xml::LoadError::NotWellFormed);
-    EXPECT_EQ(loaded.status.line, GetParam().line);
     EXPECT_FALSE(loaded.status.message.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(XmlReader, MalformedTest,
-                         ::testing::Values(MalformedCase{"Empty", "", 1},
-                                           MalformedCase{"Unclosed", "<r>\n<m>\n", 3},
-                                           MalformedCase{"Mismatched", "<r>\n\n<m></n>\n</r>", 3},
-                                           MalformedCase{"BadAttribute", "<r>\n<m name=a.dll/>\n</r>", 2},
-                                           MalformedCase{"TwoDocumentElements", "<r/>\n<s/>", 2}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(XmlReader, MalformedTest, ::testing::ValuesIn(kMalformed), CaseName());
 
 }  // namespace

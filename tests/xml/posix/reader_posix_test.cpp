@@ -33,6 +33,16 @@ TEST(XmlReaderPosix, OpensBackslashPathsAsFolders)
     EXPECT_EQ(Rows(loaded).size(), 1u);
 }
 
+TEST(XmlReaderPosix, ReportsTheLineWhereParsingStopped)
+{
+    const TempDir dir;
+    for (const MalformedCase& c : kMalformed) {
+        const Loaded loaded = LoadQuietly(dir.Write("PortalVer.cfg", c.text).string());
+        EXPECT_EQ(loaded.status.line, c.line) << c.name;
+        EXPECT_GT(loaded.status.column, 0) << c.name;
+    }
+}
+
 int hostErrors = 0;
 void HostGenericError(void*, const char*, ...) { ++hostErrors; }
 void HostStructuredError(void*, xmlErrorPtr) { ++hostErrors; }

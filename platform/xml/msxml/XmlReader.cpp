@@ -1,0 +1,272 @@
+// The XML reader over MSXML 6, created through COM on the calling thread.
+// The file is read here, with the same checks as elsewhere, and handed to
+// the parser as a stream; the parser never opens a path itself.
+#include "../XmlReader.h"
+
+#include "../../runtime/NativeFile.h"
+
+#include <windows.h>
+
+#include <msxml2.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <wrl/client.h>
+
+#include <deque>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+using Microsoft::WRL::ComPtr;
+
+namespace xml {
+
+struct Node {
+    ComPtr<IXMLDOMNode> com;
+    Document* owner;
+};
+
+// Holds every node it has handed out, so that each stays valid until the
+// document goes.
+struct Document {
+    ComPtr<IXMLDOMDocument2> dom;
+    std::deque<Node> nodes;
+
+    const Node* Hold(ComPtr<IXMLDOMNode> node)
+    {
+        nodes.push_back(Node{std::move(node), this});
+        return &nodes.back();
+    }
+};
+
+void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
+
+namespace {
+
+// IXMLDOMDocument2, which carries the parser's properties.
+constexpr IID kIIDDocument2 = {0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
+
+class Bstr {
+public:
+    explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
+    Bstr() = default;
+    ~Bstr() { SysFreeString(b_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR get() const { return b_; }
+    BSTR* out() { return &b_; }
+    WideString Text() const { return WideString(reinterpret_cast<const char16_t*>(b_), SysStringLen(b_)); }
+
+private:
+    BSTR b_ = nullptr;
+};
+
+DocumentPtr Fail(LoadStatus* status, LoadError error)
+{
+    if (status != nullptr) status->error = error;
+    return nullptr;
+}
+
+LoadError FromFileError(FileError error)
+{
+    switch (error) {
+    case FileError::Missing: return LoadError::Missing;
+    case FileError::NotRegular: return LoadError::NotRegular;
+    case FileError::TooLarge: return LoadError::TooLarge;
+    default: return LoadError::Unreadable;
+    }
+}
+
+// The four parse settings are set at every load, none left to a default;
+// document type declarations are refused before anything in them is read.
+bool Configure(IXMLDOMDocument2& dom)
+{
+    VARIANT prohibit;
+    VariantInit(&prohibit);
+    prohibit.vt = VT_BOOL;
+    prohibit.boolVal = VARIANT_TRUE;
+    const Bstr prohibitDtd(L"ProhibitDTD");
+    return SUCCEEDED(dom.put_async(VARIANT_FALSE)) && SUCCEEDED(dom.put_validateOnParse(VARIANT_FALSE)) &&
+           SUCCEEDED(dom.put_resolveExternals(VARIANT_FALSE)) &&
+           SUCCEEDED(dom.put_preserveWhiteSpace(VARIANT_FALSE)) &&
+           SUCCEEDED(dom.setProperty(prohibitDtd.get(), prohibit));
+}
+
+// Whether the prolog holds a document type declaration, so that such a file
+// never reaches the parser. The prolog is ASCII: it is read in UTF-16 of
+// either byte order where the file starts that way, else byte by byte,
+// which holds for UTF-8 and the ANSI code pages.
+bool DeclaresDocumentType(const std::string& bytes)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::size_t offset = 0;
+    std::size_t step = 1;
+    bool bigEndian = false;
+    if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
+        offset = 3;
+    } else if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
+        offset = 2;
+        step = 2;
+        bigEndian = byte(0) == 0xFE;
+    } else if (bytes.size() >= 2 && (byte(0) == 0 || byte(1) == 0)) {
+        step = 2;
+        bigEndian = byte(0) == 0;
+    }
+    // The i-th character, or -1 past the end.
+    const auto at = [&](std::size_t i) -> long {
+        const std::size_t pos = offset + i * step;
+        if (pos + step > bytes.size()) return -1;
+        if (step == 1) return byte(pos);
+        return bigEndian ? byte(pos) << 8 | byte(pos + 1) : byte(pos) | byte(pos + 1) << 8;
+    };
+    const auto startsWith = [&](std::size_t i, std::string_view text) {
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            if (at(i + k) != static_cast<unsigned char>(text[k])) return false;
+        }
+        return true;
+    };
+    // The position after the next end, or nullopt.
+    const auto skipPast = [&](std::size_t i, std::string_view end) -> std::optional<std::size_t> {
+        for (; at(i) >= 0; ++i) {
+            if (startsWith(i, end)) return i + end.size();
+        }
+        return std::nullopt;
+    };
+    for (std::size_t i = 0;;) {
+        const long c = at(i);
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+            ++i;
+            continue;
+        }
+        std::optional<std::size_t> next;
+        if (startsWith(i, "<?")) next = skipPast(i + 2, "?>");
+        else if (startsWith(i, "<!--")) next = skipPast(i + 4, "-->");
+        else return startsWith(i, "<!DOCTYPE");
+        if (!next) return false;
+        i = *next;
+    }
+}
+
+ComPtr<IStream> StreamOf(const std::string& bytes)
+{
+    ComPtr<IStream> stream;
+    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return nullptr;
+    ULONG written = 0;
+    if (!bytes.empty() && (FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) ||
+                           written != bytes.size())) {
+        return nullptr;
+    }
+    const LARGE_INTEGER start{};
+    if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return nullptr;
+    return stream;
+}
+
+void Describe(IXMLDOMDocument2& dom, LoadStatus& status)
+{
+    ComPtr<IXMLDOMParseError> error;
+    if (FAILED(dom.get_parseError(&error)) || !error) return;
+    long line = 0;
+    long column = 0;
+    Bstr reason;
+    error->get_line(&line);
+    error->get_linepos(&column);
+    error->get_reason(reason.out());
+    status.line = static_cast<int>(line);
+    status.column = static_cast<int>(column);
+    std::string message = reason.get() == nullptr ? "" : WideToAnsi(reason.Text());
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    status.message = message;
+}
+
+}  // namespace
+
+DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
+{
+    if (status != nullptr) *status = LoadStatus{};
+
+    FileError fileError = FileError::None;
+    const auto content = ReadRegularFile(path, kMaxFileBytes, &fileError);
+    if (!content) return Fail(status, FromFileError(fileError));
+    if (DeclaresDocumentType(*content)) return Fail(status, LoadError::DocumentType);
+
+    // Fails where the host has not initialised COM on this thread.
+    CLSID clsid{};
+    ComPtr<IXMLDOMDocument> created;
+    if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument.6.0", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, &created))) {
+        return Fail(status, LoadError::Unavailable);
+    }
+    DocumentPtr document(new Document{});
+    if (FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) || !Configure(*document->dom.Get())) {
+        return Fail(status, LoadError::Unavailable);
+    }
+    const ComPtr<IStream> stream = StreamOf(*content);
+    if (!stream) return Fail(status, LoadError::Unavailable);
+
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_UNKNOWN;
+    source.punkVal = stream.Get();
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    if (FAILED(document->dom->load(source, &loaded)) || loaded != VARIANT_TRUE) {
+        if (status != nullptr) Describe(*document->dom.Get(), *status);
+        return Fail(status, LoadError::NotWellFormed);
+    }
+    ComPtr<IXMLDOMDocumentType> doctype;
+    if (SUCCEEDED(document->dom->get_doctype(&doctype)) && doctype) return Fail(status, LoadError::DocumentType);
+    return document;
+}
+
+const Node* DocumentElement(const Document& document)
+{
+    auto& owner = const_cast<Document&>(document);
+    ComPtr<IXMLDOMElement> element;
+    if (FAILED(owner.dom->get_documentElement(&element)) || !element) return nullptr;
+    ComPtr<IXMLDOMNode> node;
+    if (FAILED(element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(node.GetAddressOf())))) return nullptr;
+    return owner.Hold(std::move(node));
+}
+
+// A failure of the parser's objects is raised, never passed off as fewer
+// children or an absent value.
+void Check(HRESULT hr, const char* what)
+{
+    if (FAILED(hr)) throw std::runtime_error(what);
+}
+
+std::vector<const Node*> ChildNodes(const Node& node)
+{
+    ComPtr<IXMLDOMNodeList> list;
+    long count = 0;
+    Check(node.com->get_childNodes(&list), "cannot list child nodes");
+    Check(list->get_length(&count), "cannot count child nodes");
+    std::vector<const Node*> children;
+    children.reserve(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) {
+        ComPtr<IXMLDOMNode> child;
+        Check(list->get_item(i, &child), "cannot read a child node");
+        if (!child) throw std::runtime_error("a child node is missing");
+        children.push_back(node.owner->Hold(std::move(child)));
+    }
+    return children;
+}
+
+std::optional<WideString> Attribute(const Node& node, std::u16string_view name)
+{
+    ComPtr<IXMLDOMElement> element;
+    if (FAILED(node.com->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(element.GetAddressOf())))) return std::nullopt;
+    const WideString text(name);
+    const Bstr attributeName(reinterpret_cast<const wchar_t*>(text.c_str()));
+    VARIANT value;
+    VariantInit(&value);
+    const HRESULT hr = element->getAttribute(attributeName.get(), &value);
+    Check(hr, "cannot read an attribute");
+    std::optional<WideString> result;
+    if (hr == S_OK && value.vt == VT_BSTR) {
+        result = WideString(reinterpret_cast<const char16_t*>(value.bstrVal), SysStringLen(value.bstrVal));
+    }
+    VariantClear(&value);
+    return result;
+}
+
+}  // namespace xml

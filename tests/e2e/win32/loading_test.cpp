@@ -1,0 +1,129 @@
+// The DLL as the host loads it: its export, its calling convention, its
+// threads and the failures that pass through it.
+#include "../../support/CaptureStderr.h"
+#include "../../support/Env.h"
+#include "../../support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using Query = std::int32_t(__stdcall*)(const char*, std::int32_t);
+
+class LoadingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::copy(KX_EXAMPLE, dir.path(), std::filesystem::copy_options::recursive);
+    }
+    HMODULE Load() const
+    {
+        HMODULE library = LoadLibraryA(KX_LIBRARY);
+        EXPECT_NE(library, nullptr) << GetLastError();
+        return library;
+    }
+    static Query Lookup(HMODULE library, const char* name)
+    {
+        return reinterpret_cast<Query>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    }
+
+    TempDir dir;
+    ScopedEnv appPath{"MODULELIB_APP_PATH", dir.prefix()};
+    ScopedEnv trace{"MODULELIB_TRACE", std::nullopt};
+};
+
+TEST_F(LoadingTest, LoadingAndUnloadingAskTheModuleLibraryNothing)
+{
+    const ScopedEnv tracing("MODULELIB_TRACE", "1");
+    CaptureStderr captured;
+    HMODULE library = Load();
+    ASSERT_NE(library, nullptr);
+    FreeLibrary(library);
+    EXPECT_EQ(captured.Text(), "");
+}
+
+TEST_F(LoadingTest, ByNameAndByOrdinal1IsTheSameFunction)
+{
+    HMODULE library = Load();
+    ASSERT_NE(library, nullptr);
+    const Query byName = Lookup(library, "getPortalInVersion");
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName, Lookup(library, MAKEINTRESOURCEA(1)));
+    EXPECT_EQ(Lookup(library, MAKEINTRESOURCEA(2)), nullptr);
+    EXPECT_EQ(Lookup(library, "_getPortalInVersion@8"), nullptr);
+    FreeLibrary(library);
+}
+
+TEST_F(LoadingTest, TheFunctionRemovesItsOwnArguments)
+{
+    // No settings and no root, so each call is short.
+    const ScopedEnv nowhere("MODULELIB_APP_PATH", dir.prefix() + "nowhere\\");
+    HMODULE library = Load();
+    ASSERT_NE(library, nullptr);
+    const Query query = Lookup(library, "getPortalInVersion");
+    std::uintptr_t before = 0;
+    std::uintptr_t after = 0;
+    std::int32_t answers = 0;
+    asm volatile("movl %%esp, %0" : "=r"(before));
+    for (int i = 0; i < 1000000; ++i) answers += query(nullptr, i) == 1;
+    asm volatile("movl %%esp, %0" : "=r"(after));
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(answers, 1000000);
+    FreeLibrary(library);
+}
+
+TEST_F(LoadingTest, AThreadWithoutCOMAnswers1)
+{
+    HMODULE library = Load();
+    ASSERT_NE(library, nullptr);
+    const Query query = Lookup(library, "getPortalInVersion");
+    const std::string root = dir.prefix();
+    EXPECT_EQ(query(root.c_str(), 0), 2);
+    std::int32_t answer = 0;
+    std::thread([&] { answer = query(root.c_str(), 0); }).join();
+    EXPECT_EQ(answer, 1);
+    std::thread([&] {
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        answer = query(root.c_str(), 0);
+        CoUninitialize();
+    }).join();
+    EXPECT_EQ(answer, 2);
+    FreeLibrary(library);
+}
+
+TEST_F(LoadingTest, AFailureOfTheModuleLibraryReachesTheHost)
+{
+    dir.Write("AppComs/Main/SubApps.ini", "[SubApps]\nLONG=C:\\" + std::string(300, 'p') + "\n");
+    HMODULE library = Load();
+    ASSERT_NE(library, nullptr);
+    const Query query = Lookup(library, "getPortalInVersion");
+    try {
+        query(dir.prefix().c_str(), 0);
+        ADD_FAILURE() << "the query returned";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("LONG"), std::string::npos) << e.what();
+    }
+    FreeLibrary(library);
+}
+
+TEST_F(LoadingTest, EachUnloadReallyUnloads)
+{
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        HMODULE library = Load();
+        ASSERT_NE(library, nullptr);
+        ASSERT_EQ(Lookup(library, "getPortalInVersion")(dir.prefix().c_str(), 0), 2) << cycle;
+        ASSERT_TRUE(FreeLibrary(library));
+        ASSERT_EQ(GetModuleHandleA(KX_LIBRARY), nullptr) << cycle;
+    }
+}
+
+}  // namespace

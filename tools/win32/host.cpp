@@ -1,0 +1,54 @@
+#include "../Host.h"
+
+#include "../../platform/runtime/NativeFile.h"
+
+#include <windows.h>
+
+#include <objbase.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+
+const char* const kLibraryName = "KxMorvVer.dll";
+
+namespace {
+
+std::string LastErrorText()
+{
+    const DWORD code = GetLastError();
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = text != nullptr ? text : "";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(code) : message;
+}
+
+}  // namespace
+
+PortalInVersionFn LoadPortalInVersion()
+{
+    // From the program's own folder, named in full. The library stays loaded
+    // until the program ends.
+    const std::string path = ProgramFolder() + kLibraryName;
+    HMODULE library = LoadLibraryA(path.c_str());
+    if (library == nullptr) throw std::runtime_error(LastErrorText());
+    FARPROC query = GetProcAddress(library, "getPortalInVersion");
+    if (query == nullptr) throw std::runtime_error(LastErrorText());
+    return reinterpret_cast<PortalInVersionFn>(reinterpret_cast<void*>(query));
+}
+
+// The host initialises COM on the threads it queries from.
+void InitHostThread() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+
+void SetEnvironment(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+
+bool IsFolder(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
