@@ -3,7 +3,7 @@
 // compressed files and wait on FIFOs.
 #include "../XmlReader.h"
 
-#include "../../runtime/NativeFile.h"
+#include "../DocumentFile.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -73,22 +73,6 @@ void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xm
 // and recovery all stay off.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
 
-DocumentPtr Fail(LoadStatus* status, LoadError error)
-{
-    if (status != nullptr) status->error = error;
-    return nullptr;
-}
-
-LoadError FromFileError(FileError error)
-{
-    switch (error) {
-    case FileError::Missing: return LoadError::Missing;
-    case FileError::NotRegular: return LoadError::NotRegular;
-    case FileError::TooLarge: return LoadError::TooLarge;
-    default: return LoadError::Unreadable;
-    }
-}
-
 // libxml2 hands out well-formed UTF-8.
 WideString FromUtf8(const xmlChar* text)
 {
@@ -144,11 +128,8 @@ const xmlNode* AsXml(const Node* node) { return reinterpret_cast<const xmlNode*>
 
 DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
 {
-    if (status != nullptr) *status = LoadStatus{};
-
-    FileError fileError = FileError::None;
-    const auto content = ReadRegularFile(path, kMaxFileBytes, &fileError);
-    if (!content) return Fail(status, FromFileError(fileError));
+    const auto content = ReadDocumentFile(path, status);
+    if (!content) return nullptr;
 
     xmlInitParser();
     const QuietErrors quiet;

@@ -3,7 +3,7 @@
 // the parser as a stream; the parser never opens a path itself.
 #include "../XmlReader.h"
 
-#include "../../runtime/NativeFile.h"
+#include "../DocumentFile.h"
 
 #include <windows.h>
 
@@ -60,22 +60,6 @@ public:
 private:
     BSTR b_ = nullptr;
 };
-
-DocumentPtr Fail(LoadStatus* status, LoadError error)
-{
-    if (status != nullptr) status->error = error;
-    return nullptr;
-}
-
-LoadError FromFileError(FileError error)
-{
-    switch (error) {
-    case FileError::Missing: return LoadError::Missing;
-    case FileError::NotRegular: return LoadError::NotRegular;
-    case FileError::TooLarge: return LoadError::TooLarge;
-    default: return LoadError::Unreadable;
-    }
-}
 
 // The four parse settings are set at every load, none left to a default;
 // document type declarations are refused before anything in them is read.
@@ -182,11 +166,8 @@ void Describe(IXMLDOMDocument2& dom, LoadStatus& status)
 
 DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
 {
-    if (status != nullptr) *status = LoadStatus{};
-
-    FileError fileError = FileError::None;
-    const auto content = ReadRegularFile(path, kMaxFileBytes, &fileError);
-    if (!content) return Fail(status, FromFileError(fileError));
+    const auto content = ReadDocumentFile(path, status);
+    if (!content) return nullptr;
     if (DeclaresDocumentType(*content)) return Fail(status, LoadError::DocumentType);
 
     // Fails where the host has not initialised COM on this thread.

@@ -1,0 +1,23 @@
+// What both XML backends do before they parse: read the file themselves,
+// with the same checks, and report a failure the same way.
+#pragma once
+
+#include "XmlReader.h"
+
+#include <optional>
+#include <string>
+
+namespace xml {
+
+// The bytes of the regular file at path, of at most kMaxFileBytes; nullopt,
+// with the reason in status when given, otherwise. Resets status first.
+std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* status);
+
+// Records error in status, when given, and gives no document.
+inline DocumentPtr Fail(LoadStatus* status, LoadError error)
+{
+    if (status != nullptr) status->error = error;
+    return nullptr;
+}
+
+}  // namespace xml

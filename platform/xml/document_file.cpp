@@ -1,0 +1,30 @@
+#include "DocumentFile.h"
+
+#include "../runtime/NativeFile.h"
+
+namespace xml {
+
+namespace {
+
+LoadError FromFileError(FileError error)
+{
+    switch (error) {
+    case FileError::Missing: return LoadError::Missing;
+    case FileError::NotRegular: return LoadError::NotRegular;
+    case FileError::TooLarge: return LoadError::TooLarge;
+    default: return LoadError::Unreadable;
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* status)
+{
+    if (status != nullptr) *status = LoadStatus{};
+    FileError error = FileError::None;
+    auto content = ReadRegularFile(path, kMaxFileBytes, &error);
+    if (!content) Fail(status, FromFileError(error));
+    return content;
+}
+
+}  // namespace xml
