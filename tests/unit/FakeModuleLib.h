@@ -27,10 +27,14 @@ struct FakeModuleLib {
     std::vector<std::string> codes;
     std::map<std::string, std::optional<std::string>> modulePaths;  // by code; nullopt gives a null record
 
-    // Each call as "Operation(arguments)".
+    // Each call as "Operation(arguments)", while recording is on, and how
+    // many calls each operation has had.
+    bool recording = true;
     std::vector<std::string> calls;
+    std::map<std::string, int> counts;
 
-    // Makes the failCall-th call (counted from 1) of failOperation raise HostFailure.
+    // Makes call number failCall of failOperation (as counts counts it, from 1)
+    // raise HostFailure.
     std::string failOperation;
     int failCall = 0;
 };

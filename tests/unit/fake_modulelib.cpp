@@ -9,8 +9,9 @@ FakeModuleLib fake;
 
 void Record(const std::string& operation, const std::string& arguments)
 {
-    fake.calls.push_back(operation + "(" + arguments + ")");
-    if (operation == fake.failOperation && CallCount(operation) == fake.failCall) {
+    if (fake.recording) fake.calls.push_back(operation + "(" + arguments + ")");
+    const int call = ++fake.counts[operation];
+    if (operation == fake.failOperation && call == fake.failCall) {
         throw HostFailure{operation, fake.failCall};
     }
 }
@@ -23,9 +24,8 @@ void ResetFake() { fake = FakeModuleLib{}; }
 
 int CallCount(const std::string& operation)
 {
-    return static_cast<int>(std::count_if(fake.calls.begin(), fake.calls.end(), [&](const std::string& call) {
-        return call.starts_with(operation + "(");
-    }));
+    const auto count = fake.counts.find(operation);
+    return count == fake.counts.end() ? 0 : count->second;
 }
 
 AnsiString GetAppPath()

@@ -33,6 +33,16 @@ TEST(XmlReader, GivesEveryKindOfChildButBlankText)
     EXPECT_EQ(xml::ChildNodes(*rows[4]).size(), 1u);
 }
 
+TEST(XmlReader, LoadsLongTextAndCData)
+{
+    const TempDir dir;
+    const std::string longText(100000, 'x');
+    const Loaded loaded = LoadText(dir, "<r><![CDATA[" + longText + "]]><!--" + longText + "--><?pi " + longText +
+                                            "?>" + longText + "<m name=\"a\"/></r>");
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    EXPECT_GE(Rows(loaded).size(), 5u);
+}
+
 TEST(XmlReader, MatchesAttributeNamesExactly)
 {
     const TempDir dir;

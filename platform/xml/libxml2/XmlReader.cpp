@@ -5,11 +5,13 @@
 
 #include "../DocumentFile.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
 #include <cstring>
+#include <stdexcept>
 
 namespace xml {
 
@@ -60,13 +62,50 @@ struct ParserContextDeleter {
     void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
 };
 
+// What the SAX callbacks below found out during one parse.
+struct ParseWatch {
+    bool documentType = false;
+    bool lost = false;  // a node that libxml2 dropped
+};
+
 // Called when the parser meets <!DOCTYPE ...>, before any declaration in it
 // is read: stopping here keeps entity declarations from ever being expanded.
 void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-    *static_cast<bool*>(ctxt->_private) = true;
+    static_cast<ParseWatch*>(ctxt->_private)->documentType = true;
     xmlStopParser(ctxt);
+}
+
+// libxml2 drops a comment, processing instruction or CDATA section that it
+// has no memory for, without a word: such a load must fail, not give fewer rows. These
+// wrappers see that the node arrived and stop the parser where it did not.
+template <class Call>
+void ExpectNewNode(void* userData, Call call)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    xmlNode* parent = ctxt->node != nullptr ? ctxt->node : reinterpret_cast<xmlNode*>(ctxt->myDoc);
+    const xmlNode* before = parent != nullptr ? parent->last : nullptr;
+    call();
+    if (parent == nullptr || parent->last == before) {
+        static_cast<ParseWatch*>(ctxt->_private)->lost = true;
+        xmlStopParser(ctxt);
+    }
+}
+
+void CheckedComment(void* userData, const xmlChar* value)
+{
+    ExpectNewNode(userData, [&] { xmlSAX2Comment(userData, value); });
+}
+
+void CheckedProcessingInstruction(void* userData, const xmlChar* target, const xmlChar* data)
+{
+    ExpectNewNode(userData, [&] { xmlSAX2ProcessingInstruction(userData, target, data); });
+}
+
+void CheckedCDataBlock(void* userData, const xmlChar* value, int length)
+{
+    ExpectNewNode(userData, [&] { xmlSAX2CDataBlock(userData, value, length); });
 }
 
 // Entity substitution, DTD loading, DTD attributes, validation, "huge" mode
@@ -135,18 +174,27 @@ DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
     const QuietErrors quiet;
     const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt || ctxt->sax == nullptr) return Fail(status, LoadError::Unavailable);
-    bool documentType = false;
-    ctxt->_private = &documentType;
+    ParseWatch watch;
+    ctxt->_private = &watch;
     ctxt->sax->internalSubset = RefuseDocumentType;
+    ctxt->sax->comment = CheckedComment;
+    ctxt->sax->processingInstruction = CheckedProcessingInstruction;
+    ctxt->sax->cdataBlock = CheckedCDataBlock;
     ctxt->sax->serror = IgnoreStructuredError;
 
     // An empty buffer still needs an address.
     const char* bytes = content->empty() ? "" : content->data();
     xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes, static_cast<int>(content->size()), nullptr, nullptr,
                                       kParseOptions);
-    if (documentType || (doc != nullptr && doc->intSubset != nullptr)) {
+    if (watch.documentType || (doc != nullptr && doc->intSubset != nullptr)) {
         xmlFreeDoc(doc);
         return Fail(status, LoadError::DocumentType);
+    }
+    // Running out of memory halts the parser but leaves the document marked
+    // well-formed: what it built is incomplete.
+    if (doc != nullptr && (ctxt->errNo == XML_ERR_NO_MEMORY || watch.lost)) {
+        xmlFreeDoc(doc);
+        doc = nullptr;
     }
     if (doc == nullptr) {
         if (status != nullptr) {
@@ -186,10 +234,14 @@ std::optional<WideString> Attribute(const Node& node, std::u16string_view name)
     if (element->type != XML_ELEMENT_NODE) return std::nullopt;
     for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
         if (!HasQualifiedName(attribute, name)) continue;
-        xmlChar* value = xmlNodeListGetString(element->doc, attribute->children, 1);
-        WideString result = FromUtf8(value);
-        xmlFree(value);
-        return result;
+        // Read in place: without a document type there are no entity
+        // references, so the value is its text nodes.
+        WideString value;
+        for (const xmlNode* part = attribute->children; part != nullptr; part = part->next) {
+            if (part->type != XML_TEXT_NODE) throw std::runtime_error("an attribute value that is not text");
+            value += FromUtf8(part->content);
+        }
+        return value;
     }
     return std::nullopt;
 }

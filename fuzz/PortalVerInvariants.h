@@ -1,0 +1,51 @@
+// What must hold after any portal version file has been loaded, whatever it
+// held: used by the fuzz target and by the ordinary tests that replay the
+// files it found.
+#pragma once
+
+#include "../platform/xml/XmlReader.h"
+#include "../src/f_util.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+// Aborts, naming the broken rule, so that the fuzzer keeps the input.
+inline void Require(bool holds, const char* rule)
+{
+    if (holds) return;
+    std::fprintf(stderr, "broken: %s\n", rule);
+    std::abort();
+}
+
+// Loads path, then checks the table against the file and the lookup against
+// the table.
+inline void CheckPortalVerLoad(const std::string& path)
+{
+    const bool loaded = LoadPortalVer(path);
+    if (loaded) {
+        const xml::DocumentPtr document = xml::LoadDocument(AnsiToWide(path));
+        Require(document != nullptr, "a loaded file loads again");
+        const xml::Node* root = xml::DocumentElement(*document);
+        Require(root != nullptr, "a loaded file has a document element");
+        Require(PortalVerTable.size() == xml::ChildNodes(*root).size(), "one row per child of the document element");
+    }
+    for (const TInfo& row : PortalVerTable) {
+        const std::int32_t value = StrToIntDef(row.Ver, 1);
+        Require(value == 1 || value == 2, "every Ver reads as 1 or 2, or is no integer");
+    }
+    for (const TInfo& row : PortalVerTable) {
+        AnsiString ver;
+        FindSubAppVer(row.Name, ver);
+        const AnsiString name = UpperCase(row.Name);
+        const TInfo* first = nullptr;
+        for (const TInfo& candidate : PortalVerTable) {
+            if (UpperCase(candidate.Name) == name) {
+                first = &candidate;
+                break;
+            }
+        }
+        Require(first != nullptr && ver == first->Ver, "a row's own name finds the first row of that name");
+    }
+}

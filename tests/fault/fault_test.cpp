@@ -1,0 +1,190 @@
+// Failures injected where the library meets the outside: each call of the
+// module library in turn, and each allocation of a query.
+#include "../support/CaseName.h"
+#include "../unit/Installation.h"
+#include "Allocations.h"
+
+#include <libxml/xmlerror.h>
+
+#include <new>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+Rows Table()
+{
+    Rows rows;
+    for (const TInfo& row : PortalVerTable) rows.emplace_back(row.Name, row.Ver);
+    return rows;
+}
+
+std::string Xml(const Rows& rows)
+{
+    std::string xml = "<?xml version=\"1.0\"?>\n<Portal>\n  <!-- rows -->\n  <?pi data?>\n  <![CDATA[raw]]>\n  text\n";
+    for (const auto& [name, ver] : rows) xml += "  <m name=\"" + name + "\" ver=\"" + ver + "\"/>\n";
+    return xml + "</Portal>\n";
+}
+
+class FaultTest : public InstallationTest {
+protected:
+    void SetUp() override
+    {
+        InstallationTest::SetUp();
+        Fake().recording = false;
+        WriteSettings();
+        SetSetting("UserType", true, 0);
+        SetSetting("InnerVerType", true, 0);
+        WritePortalVer(Xml({{"a.dll", "2"}, {"b.dll", "2"}}));
+        AddSubApp("QUOTE", "C:\\Kx\\a.dll");
+        AddSubApp("TRADE", "C:\\Kx\\b.dll");
+        AddSubApp("NEWS", "C:\\Kx\\c.dll");
+        // Whatever is allocated once and kept (the fake's counters, the
+        // parser's own state) is allocated here.
+        ASSERT_EQ(Query(), 2);
+        ASSERT_EQ(Query(), 2);
+    }
+    void TearDown() override { FailAllocation(0); }
+};
+
+struct CallCase {
+    const char* name;
+    const char* operation;
+    int call;  // of the query's calls of that operation
+};
+
+class ModuleLibFaultTest : public FaultTest, public ::testing::WithParamInterface<CallCase> {};
+
+TEST_P(ModuleLibFaultTest, PassesOutUnchangedAndLeaksNothing)
+{
+    const CallCase& c = GetParam();
+    Fake().failOperation = c.operation;
+    const int failCall = CallCount(c.operation) + c.call;
+    const long before = LiveBlocks();
+    Fake().failCall = failCall;
+    bool raised = false;
+    int raisedCall = 0;
+    try {
+        Query();
+    } catch (const HostFailure& failure) {
+        raised = failure.operation == c.operation;
+        raisedCall = failure.call;
+    }
+    const long after = LiveBlocks();
+    Fake().failOperation.clear();
+
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(raisedCall, Fake().failCall);
+    EXPECT_EQ(after, before) << "blocks left behind by the failed query";
+    EXPECT_EQ(Query(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, ModuleLibFaultTest,
+                         ::testing::Values(CallCase{"FirstGetAppPath", "GetAppPath", 1},
+                                           CallCase{"SecondGetAppPath", "GetAppPath", 2},
+                                           CallCase{"FirstReadIniValueInt", "ReadIniValueInt", 1},
+                                           CallCase{"SecondReadIniValueInt", "ReadIniValueInt", 2},
+                                           CallCase{"GetALLSubAppCodeList", "GetALLSubAppCodeList", 1},
+                                           CallCase{"FirstGetpSubAppInfo", "GetpSubAppInfo", 1},
+                                           CallCase{"SecondGetpSubAppInfo", "GetpSubAppInfo", 2},
+                                           CallCase{"LastGetpSubAppInfo", "GetpSubAppInfo", 3}),
+                         CaseName());
+
+// The rows a failed load may leave: the old table whole (it stopped before
+// the resize), or the new count of rows where the rows before some row i are
+// the new ones, row i has at most its new name, and the rest are as before
+// (empty where they are new).
+bool AllowedAfterFailure(const Rows& table, const Rows& before, const Rows& loaded)
+{
+    if (table == before) return true;
+    if (table.size() != loaded.size()) return false;
+    const auto previous = [&](std::size_t j) {
+        return j < before.size() ? before[j] : std::pair<std::string, std::string>{};
+    };
+    for (std::size_t i = 0; i < loaded.size(); ++i) {
+        bool holds = true;
+        for (std::size_t j = 0; j < i && holds; ++j) holds = table[j] == loaded[j];
+        const bool rowI = table[i] == previous(i) || table[i] == std::pair{loaded[i].first, previous(i).second};
+        for (std::size_t j = i + 1; j < table.size() && holds; ++j) holds = table[j] == previous(j);
+        if (holds && rowI) return true;
+    }
+    return false;
+}
+
+class OutOfMemoryTest : public FaultTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(OutOfMemoryTest, ALoadThatRunsOutFailsAndLeavesWhatTheFailureTableSays)
+{
+    Rows oldRows;
+    for (std::size_t i = 0; i < GetParam(); ++i) oldRows.emplace_back("old" + std::to_string(i) + ".dll", "1");
+    const std::string oldFile = Xml(oldRows);
+    const std::string newFile = Xml({{"new0.dll", "2"}, {"new1.dll", "01"}, {"NEW2.dll", "2"}});
+    const std::string path = root() + "AppComs\\Main\\PortalVer.cfg";
+    const auto load = [&](const std::string& file) {
+        WritePortalVer(file);
+        EXPECT_TRUE(LoadPortalVer(path));
+        return Table();
+    };
+    const Rows loaded = load(newFile);
+
+    long failing = 0;
+    for (long n = 1;; ++n) {
+        const Rows before = load(oldFile);
+        WritePortalVer(newFile);
+        xmlResetLastError();
+        const long live = LiveBlocks();
+        FailAllocation(n);
+        const bool result = LoadPortalVer(path);
+        const long made = AllocationsSinceArmed();
+        FailAllocation(0);
+        // libxml2 keeps a copy of the calling thread's last error until the next one.
+        xmlResetLastError();
+        if (made < n) break;  // nothing failed any more
+
+        ++failing;
+        EXPECT_EQ(LiveBlocks(), live) << "allocation " << n;
+        // Where the parser gets past a failed allocation, the load must be whole.
+        if (result) EXPECT_EQ(Table(), loaded) << "allocation " << n;
+        else EXPECT_TRUE(AllowedAfterFailure(Table(), before, loaded)) << "allocation " << n << ": " << ::testing::PrintToString(Table());
+    }
+    EXPECT_GT(failing, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fault, OutOfMemoryTest, ::testing::Values(std::size_t{1}, std::size_t{5}));
+
+TEST_F(FaultTest, AQueryThatRunsOutAnswersOrPassesTheFailureOn)
+{
+    int answered1 = 0;
+    int raised = 0;
+    const std::string rootPath = root();
+    for (long n = 1;; ++n) {
+        xmlResetLastError();
+        const long live = LiveBlocks();
+        FailAllocation(n);
+        std::int32_t answer = 0;
+        bool outOfMemory = false;
+        try {
+            answer = getPortalInVersion(rootPath.c_str(), 0);
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+        const long made = AllocationsSinceArmed();
+        FailAllocation(0);
+        xmlResetLastError();
+        EXPECT_EQ(LiveBlocks(), live) << "allocation " << n;
+        if (made < n) {
+            EXPECT_EQ(answer, 2);
+            break;
+        }
+        // Inside the load the failure is caught and the answer is 1, or 2
+        // where the parser got past it whole; anywhere else it reaches the host.
+        EXPECT_TRUE(outOfMemory || answer == 1 || answer == 2) << "allocation " << n << " gave " << answer;
+        answered1 += !outOfMemory;
+        raised += outOfMemory;
+    }
+    EXPECT_GT(answered1, 10);
+    EXPECT_GT(raised, 0);
+}
+
+}  // namespace
