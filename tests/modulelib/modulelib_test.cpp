@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
@@ -213,6 +214,25 @@ TEST(ModuleLib, SaysNothingWithoutTrace)
     TStringList list;
     GetALLSubAppCodeList(&list);
     EXPECT_EQ(captured.Text(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ModuleLib, FuzzInputsStillReadSafely)
+{
+    int files = 0;
+    for (const char* folder : {"regressions/ini", "corpus/ini"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KX_FUZZ_DIR) / folder)) {
+            std::int32_t value = 12345;
+            if (!ReadIniValueInt(entry.path().string(), "StaticInfo", "UserType", 0, &value)) {
+                EXPECT_EQ(value, 12345) << entry.path();
+            }
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 2);
 }
 
 }  // namespace
