@@ -11,27 +11,11 @@ namespace {
 
 const char* const kMainFolder = "AppComs\\Main\\";
 
-std::int32_t ReadStaticInfo(const char* key)
-{
-    std::int32_t value = 0;
-    const AnsiString fileName = GetAppPath() + kMainFolder + "KXStatic.cfg";
-    if (!FileExists(fileName)) return 0;
-    if (!ReadIniValueInt(fileName, "StaticInfo", key, 0, &value)) value = 0;
-    return value;
-}
-
 // A missing attribute reads as empty text, so that a comment or other
 // non-element row does no harm.
 AnsiString AttributeText(const xml::Node& node, std::u16string_view name)
 {
     return WideToAnsi(xml::Attribute(node, name).value_or(WideString()));
-}
-
-// "1" for an integer other than 1 and 2; anything else stays as written.
-AnsiString NormaliseVer(const AnsiString& ver)
-{
-    const std::int32_t value = StrToIntDef(ver, 1);
-    return value == 1 || value == 2 ? ver : AnsiString("1");
 }
 
 // a equals upper, an ASCII upper-cased text, once a is upper-cased too;
@@ -48,23 +32,43 @@ bool EqualsUpperCased(const AnsiString& a, const AnsiString& upper)
 
 }  // namespace
 
-std::int32_t GetUserType() { return ReadStaticInfo("UserType"); }
+TStaticSetting ReadStaticSetting(const char* Key)
+{
+    TStaticSetting setting{GetAppPath() + kMainFolder + "KXStatic.cfg", false, false, 0};
+    setting.FileFound = FileExists(setting.FileName);
+    if (!setting.FileFound) return setting;
+    setting.Read = ReadIniValueInt(setting.FileName, "StaticInfo", Key, 0, &setting.Value);
+    if (!setting.Read) setting.Value = 0;
+    return setting;
+}
 
-std::int32_t GetInnerVerType() { return ReadStaticInfo("InnerVerType"); }
+std::int32_t GetUserType() { return ReadStaticSetting("UserType").Value; }
+
+std::int32_t GetInnerVerType() { return ReadStaticSetting("InnerVerType").Value; }
+
+bool UserTypeSettles(std::int32_t UserType) { return UserType == 1; }
+
+bool InnerVerTypeSettles(std::int32_t InnerVerType) { return InnerVerType >= 1 && InnerVerType <= 2; }
 
 extern "C" std::int32_t KX_STDCALL getPortalInVersion(const char* RootPath, std::int32_t /*Reserved*/)
 {
-    if (GetUserType() == 1) return 3;
+    if (UserTypeSettles(GetUserType())) return 3;
     const std::int32_t innerVerType = GetInnerVerType();
-    if (innerVerType >= 1 && innerVerType <= 2) return innerVerType;
+    if (InnerVerTypeSettles(innerVerType)) return innerVerType;
     // Without a root there is no portal version file to read.
     if (RootPath == nullptr) return 1;
     return DetectInnerVerBySubApps(StrPas(RootPath));
 }
 
+AnsiString PortalVerFileName(const AnsiString& RootPath) { return RootPath + kMainFolder + "PortalVer.cfg"; }
+
+std::int32_t CountsFor(const AnsiString& Ver) { return Ver == "1" ? 1 : Ver == "2" ? 2 : 0; }
+
+std::int32_t ScanAnswer(bool Ver1Seen, bool Ver2Seen) { return Ver2Seen && !Ver1Seen ? 2 : 1; }
+
 std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath)
 {
-    if (!LoadPortalVer(RootPath + kMainFolder + "PortalVer.cfg")) return 1;
+    if (!LoadPortalVer(PortalVerFileName(RootPath))) return 1;
 
     bool ver1Seen = false;
     bool ver2Seen = false;
@@ -77,10 +81,11 @@ std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath)
         if (info == nullptr) continue;
         AnsiString ver;
         FindSubAppVer(ExtractFileName(FromShortString(info->ModulePath)), ver);
-        if (ver == "1") ver1Seen = true;
-        else if (ver == "2") ver2Seen = true;
+        const std::int32_t counts = CountsFor(ver);
+        ver1Seen = ver1Seen || counts == 1;
+        ver2Seen = ver2Seen || counts == 2;
     }
-    return ver2Seen && !ver1Seen ? 2 : 1;
+    return ScanAnswer(ver1Seen, ver2Seen);
 }
 
 bool LoadPortalVer(const AnsiString& FileName)
@@ -100,6 +105,12 @@ bool LoadPortalVer(const AnsiString& FileName)
     } catch (...) {
         return false;
     }
+}
+
+AnsiString NormaliseVer(const AnsiString& Ver)
+{
+    const std::int32_t value = StrToIntDef(Ver, 1);
+    return value == 1 || value == 2 ? Ver : AnsiString("1");
 }
 
 void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver)

@@ -30,10 +30,38 @@ extern "C" KX_EXPORT std::int32_t KX_STDCALL getPortalInVersion(const char* Root
 std::int32_t GetUserType();
 std::int32_t GetInnerVerType();
 
+// What one read of a static setting found.
+struct TStaticSetting {
+    AnsiString FileName;  // the settings file's path
+    bool FileFound;       // false: the setting was not asked for
+    bool Read;            // the module library gave a value
+    std::int32_t Value;   // the setting, or 0
+};
+TStaticSetting ReadStaticSetting(const char* Key);
+
+// Whether a setting's value settles the answer: UserType 1 gives 3, an
+// InnerVerType of 1 or 2 is the answer itself.
+bool UserTypeSettles(std::int32_t UserType);
+bool InnerVerTypeSettles(std::int32_t InnerVerType);
+
 // 2 when some sub-application of the host is listed with version "2" in the
 // portal version file under RootPath and none with version "1"; 1 otherwise,
 // also when that file cannot be loaded.
 std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath);
+
+// The portal version file's path under RootPath, joined without a separator.
+AnsiString PortalVerFileName(const AnsiString& RootPath);
+
+// The version a sub-application counts for with the version text Ver: 1 or
+// 2 for exactly "1" or "2", 0 for any other text.
+std::int32_t CountsFor(const AnsiString& Ver);
+
+// The scan's answer once the versions seen are known.
+std::int32_t ScanAnswer(bool Ver1Seen, bool Ver2Seen);
+
+// A row's version text as the table stores it: "1" for an integer other
+// than 1 and 2, anything else as written.
+AnsiString NormaliseVer(const AnsiString& Ver);
 
 // Loads the portal version file at the full path FileName into
 // PortalVerTable. False on any failure; nothing escapes and nothing is said.

@@ -1,5 +1,7 @@
 // portalver: asks the library, as the host does, which inner version of the
-// portal applies on an installation, and prints the answer.
+// portal applies on an installation, and prints the answer; explains that
+// answer, and checks portal version files.
+#include "Commands.h"
 #include "Host.h"
 
 #include "../platform/runtime/NativeFile.h"
@@ -14,6 +16,8 @@ namespace {
 
 const char* const kUsage =
     "usage: portalver [--trace] [--root ROOT] [APP_DIR]\n"
+    "       portalver explain [--json] [--root ROOT] [APP_DIR]\n"
+    "       portalver lint [--json] [--strict] FILE\n"
     "\n"
     "Loads the library as the host does, asks it which inner version of the\n"
     "portal applies on the installation in APP_DIR, and prints the answer:\n"
@@ -31,40 +35,14 @@ const char* const kUsage =
     "               separator)\n"
     "  --trace      print each call the library makes of the module library to\n"
     "               standard error\n"
-    "  --help       print this text\n";
-
-struct Options {
-    bool trace = false;
-    std::optional<std::string> root;
-    std::string appDir = ".";
-};
-
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-Options ParseOptions(int argc, char** argv)
-{
-    Options options;
-    bool appDirSeen = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--trace") {
-            options.trace = true;
-        } else if (arg == "--root") {
-            if (++i == argc) throw UsageError("--root needs a value");
-            options.root = argv[i];
-        } else if (arg.starts_with("-") && arg != "-") {
-            throw UsageError("unknown option " + arg);
-        } else if (appDirSeen) {
-            throw UsageError("more than one APP_DIR: " + arg);
-        } else {
-            options.appDir = arg;
-            appDirSeen = true;
-        }
-    }
-    return options;
-}
+    "  --help       print this text\n"
+    "\n"
+    "explain prints the settings read, whether the portal version file loaded,\n"
+    "each sub-application with the version found for it, and the answer with\n"
+    "its reason. lint checks a portal version file and prints what will not do\n"
+    "what its author meant, as FILE:LINE:COLUMN: warning|error: ...; it exits 0\n"
+    "when clean, 1 for warnings with --strict, 2 for errors. --json prints one\n"
+    "JSON object instead.\n";
 
 std::string WithSeparator(std::string path)
 {
@@ -72,28 +50,26 @@ std::string WithSeparator(std::string path)
     return path;
 }
 
-int Run(const Options& options)
+int Query(const std::vector<std::string>& args)
 {
-    if (!IsFolder(options.appDir)) {
-        std::fprintf(stderr, "portalver: %s: no such folder\n", options.appDir.c_str());
-        return 1;
+    bool trace = false;
+    std::optional<std::string> root;
+    std::optional<std::string> appDir;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--trace") trace = true;
+        else if (args[i] == "--root" && i + 1 < args.size()) root = args[++i];
+        else if (args[i] == "--root") throw std::invalid_argument("--root needs a value");
+        else if (args[i].starts_with("-") && args[i] != "-") throw std::invalid_argument("unknown option " + args[i]);
+        else if (appDir) throw std::invalid_argument("more than one APP_DIR: " + args[i]);
+        else appDir = args[i];
     }
-    const std::string appPath = WithSeparator(options.appDir);
-    const std::string root = options.root.value_or(appPath);
-    SetEnvironment("MODULELIB_APP_PATH", appPath);
-    if (options.trace) SetEnvironment("MODULELIB_TRACE", "1");
-
-    PortalInVersionFn getPortalInVersion = nullptr;
-    try {
-        getPortalInVersion = LoadPortalInVersion();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "portalver: cannot load %s: %s\n", kLibraryName, e.what());
-        return 1;
-    }
+    PortalInVersionFn query = nullptr;
+    std::string rootPath;
+    if (const int status = PrepareQuery(appDir.value_or("."), root, trace, query, rootPath); status != 0) return status;
 
     std::int32_t answer = 0;
     try {
-        answer = getPortalInVersion(root.c_str(), 0);
+        answer = query(rootPath.c_str(), 0);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "portalver: the query failed: %s\n", e.what());
         return 1;
@@ -107,18 +83,41 @@ int Run(const Options& options)
 
 }  // namespace
 
+int PrepareQuery(const std::string& appDir, const std::optional<std::string>& root, bool trace,
+                 PortalInVersionFn& query, std::string& rootPath)
+{
+    if (!IsFolder(appDir)) {
+        std::fprintf(stderr, "portalver: %s: no such folder\n", appDir.c_str());
+        return 1;
+    }
+    const std::string appPath = WithSeparator(appDir);
+    rootPath = root.value_or(appPath);
+    SetEnvironment("MODULELIB_APP_PATH", appPath);
+    if (trace) SetEnvironment("MODULELIB_TRACE", "1");
+    try {
+        query = LoadPortalInVersion();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "portalver: cannot load %s: %s\n", kLibraryName, e.what());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     InitHostThread();
-    for (int i = 1; i < argc; ++i) {
-        if (std::string(argv[i]) == "--help") {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args) {
+        if (arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         }
     }
     try {
-        return Run(ParseOptions(argc, argv));
-    } catch (const UsageError& e) {
+        if (!args.empty() && args[0] == "explain") return Explain({args.begin() + 1, args.end()});
+        if (!args.empty() && args[0] == "lint") return Lint({args.begin() + 1, args.end()});
+        return Query(args);
+    } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "portalver: %s (see portalver --help)\n", e.what());
         return 2;
     }

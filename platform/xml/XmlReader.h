@@ -59,4 +59,16 @@ std::vector<const Node*> ChildNodes(const Node& node);
 // when node carries none (every node that is not an element).
 std::optional<WideString> Attribute(const Node& node, std::u16string_view name);
 
+// For diagnostics of a file's content.
+enum class NodeKind { Element, Text, CData, Comment, ProcessingInstruction, Other };
+NodeKind KindOf(const Node& node);
+
+// The line the node stands on, counted from 1; 0 where the parser does not
+// say.
+int LineOf(const Node& node);
+
+// The qualified names of the node's attributes, in document order; none for
+// a node that is not an element.
+std::vector<WideString> AttributeNames(const Node& node);
+
 }  // namespace xml

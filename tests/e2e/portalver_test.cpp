@@ -137,8 +137,8 @@ TEST(Portalver, HelpExplainsTheAnswers)
 
 TEST(Portalver, ALibraryThatCannotBeLoadedIsReported)
 {
-    // A copy of the program, with the language runtime it needs to start
-    // but away from the folder its library is found in.
+    // A copy of the program, with the DLLs it needs to start but away from
+    // the folder its library is found in.
     const TempDir dir;
     const std::filesystem::path program(KX_PORTALVER);
     const std::filesystem::path bin = dir.path() / "bin";
@@ -146,7 +146,7 @@ TEST(Portalver, ALibraryThatCannotBeLoadedIsReported)
     std::filesystem::copy_file(program, bin / program.filename());
     for (const auto& file : std::filesystem::directory_iterator(program.parent_path())) {
         const std::string name = file.path().filename().string();
-        if (name.starts_with("lib") && name.ends_with(".dll")) std::filesystem::copy_file(file.path(), bin / name);
+        if (name.ends_with(".dll") && name != KX_LIBRARY_NAME) std::filesystem::copy_file(file.path(), bin / name);
     }
     const RunResult result = RunProgram({(bin / program.filename()).string(), KX_EXAMPLE});
     EXPECT_EQ(result.exitCode, 1);

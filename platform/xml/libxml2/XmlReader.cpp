@@ -150,7 +150,7 @@ bool IsDroppedWhitespace(const xmlNode* node)
            xmlNodeGetSpacePreserve(node->parent) != 1;
 }
 
-bool HasQualifiedName(const xmlAttr* attribute, std::u16string_view name)
+WideString QualifiedName(const xmlAttr* attribute)
 {
     std::string qualified;
     if (attribute->ns != nullptr && attribute->ns->prefix != nullptr) {
@@ -158,7 +158,7 @@ bool HasQualifiedName(const xmlAttr* attribute, std::u16string_view name)
         qualified += ':';
     }
     qualified += reinterpret_cast<const char*>(attribute->name);
-    return FromUtf8(reinterpret_cast<const xmlChar*>(qualified.c_str())) == name;
+    return FromUtf8(reinterpret_cast<const xmlChar*>(qualified.c_str()));
 }
 
 const xmlNode* AsXml(const Node* node) { return reinterpret_cast<const xmlNode*>(node); }
@@ -233,7 +233,7 @@ std::optional<WideString> Attribute(const Node& node, std::u16string_view name)
     const xmlNode* element = AsXml(&node);
     if (element->type != XML_ELEMENT_NODE) return std::nullopt;
     for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
-        if (!HasQualifiedName(attribute, name)) continue;
+        if (QualifiedName(attribute) != name) continue;
         // Read in place: without a document type there are no entity
         // references, so the value is its text nodes.
         WideString value;
@@ -244,6 +244,35 @@ std::optional<WideString> Attribute(const Node& node, std::u16string_view name)
         return value;
     }
     return std::nullopt;
+}
+
+NodeKind KindOf(const Node& node)
+{
+    switch (AsXml(&node)->type) {
+    case XML_ELEMENT_NODE: return NodeKind::Element;
+    case XML_TEXT_NODE: return NodeKind::Text;
+    case XML_CDATA_SECTION_NODE: return NodeKind::CData;
+    case XML_COMMENT_NODE: return NodeKind::Comment;
+    case XML_PI_NODE: return NodeKind::ProcessingInstruction;
+    default: return NodeKind::Other;
+    }
+}
+
+int LineOf(const Node& node)
+{
+    const long line = xmlGetLineNo(AsXml(&node));
+    return line > 0 ? static_cast<int>(line) : 0;
+}
+
+std::vector<WideString> AttributeNames(const Node& node)
+{
+    std::vector<WideString> names;
+    const xmlNode* element = AsXml(&node);
+    if (element->type != XML_ELEMENT_NODE) return names;
+    for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
+        names.push_back(QualifiedName(attribute));
+    }
+    return names;
 }
 
 }  // namespace xml

@@ -250,4 +250,38 @@ std::optional<WideString> Attribute(const Node& node, std::u16string_view name)
     return result;
 }
 
+NodeKind KindOf(const Node& node)
+{
+    DOMNodeType type = NODE_INVALID;
+    Check(node.com->get_nodeType(&type), "cannot read a node's type");
+    switch (type) {
+    case NODE_ELEMENT: return NodeKind::Element;
+    case NODE_TEXT: return NodeKind::Text;
+    case NODE_CDATA_SECTION: return NodeKind::CData;
+    case NODE_COMMENT: return NodeKind::Comment;
+    case NODE_PROCESSING_INSTRUCTION: return NodeKind::ProcessingInstruction;
+    default: return NodeKind::Other;
+    }
+}
+
+// MSXML keeps no line numbers for nodes.
+int LineOf(const Node&) { return 0; }
+
+std::vector<WideString> AttributeNames(const Node& node)
+{
+    std::vector<WideString> names;
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
+    if (FAILED(node.com->get_attributes(&attributes)) || !attributes) return names;
+    long count = 0;
+    Check(attributes->get_length(&count), "cannot count attributes");
+    for (long i = 0; i < count; ++i) {
+        ComPtr<IXMLDOMNode> attribute;
+        Check(attributes->get_item(i, &attribute), "cannot read an attribute");
+        Bstr name;
+        Check(attribute->get_nodeName(name.out()), "cannot read an attribute's name");
+        names.push_back(name.Text());
+    }
+    return names;
+}
+
 }  // namespace xml

@@ -1,0 +1,134 @@
+// portalver explain and portalver lint, on whole installations and files.
+#include "../support/CaseName.h"
+#include "../support/Run.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(KX_FIXTURES) + "/" + name; }
+
+RunResult Portalver(std::vector<std::string> args)
+{
+    args.insert(args.begin(), KX_PORTALVER);
+    return RunProgram(args, {"MODULELIB_TRACE", "MODULELIB_APP_PATH"});
+}
+
+struct ExplainCase {
+    const char* name;
+    std::string appDir;
+    int answer;
+    const char* reason;  // how the reason begins
+};
+
+class ExplainTest : public ::testing::TestWithParam<ExplainCase> {};
+
+TEST_P(ExplainTest, GivesTheLibrarysAnswerAndWhy)
+{
+    const ExplainCase& c = GetParam();
+    const RunResult plain = Portalver({c.appDir});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_EQ(plain.out, std::to_string(c.answer) + "\n");
+
+    const RunResult text = Portalver({"explain", c.appDir});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("Answer\n  " + std::to_string(c.answer) + ": " + c.reason), std::string::npos) << text.out;
+
+    const RunResult json = Portalver({"explain", "--json", c.appDir});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    EXPECT_NE(json.out.find("\"answer\": " + std::to_string(c.answer) + ","), std::string::npos) << json.out;
+    EXPECT_NE(json.out.find(std::string("\"reason\": \"") + c.reason), std::string::npos) << json.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Explain, ExplainTest,
+    ::testing::Values(
+        ExplainCase{"UserType", Fixture("installations/user-type-1"), 3, "UserType is 1"},
+        ExplainCase{"ConfiguredInnerVer1", Fixture("installations/inner-ver-1"), 1, "InnerVerType is 1"},
+        ExplainCase{"ConfiguredInnerVer2", Fixture("installations/inner-ver-2"), 2, "InnerVerType is 2"},
+        ExplainCase{"ScanGives2", KX_EXAMPLE, 2,
+                    "sub-applications QUOTE and TRADE are listed with version 2 and none with version 1"},
+        ExplainCase{"ScanGives1", Fixture("installations/version-1-among-2"), 1,
+                    "sub-application CHART is listed with version 1"},
+        ExplainCase{"NoPortalVersionFile", Fixture("installations/no-portal-version"), 1,
+                    "the portal version file did not load (missing)"},
+        ExplainCase{"BrokenPortalVersionFile", Fixture("installations/broken-portal-version"), 1,
+                    "the portal version file did not load (not well-formed"}),
+    CaseName());
+
+TEST(Explain, ListsEachSubApplicationWithItsVersion)
+{
+    const RunResult result = Portalver({"explain", KX_EXAMPLE});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    for (const char* line : {"  UserType      0, which settles nothing\n", "  loaded, 3 rows\n",
+                             "  QUOTE  C:\\Program Files\\Kx\\AppComs\\Quote\\KxQuote.dll  KxQuote.dll  2        2\n",
+                             "  NEWS   C:\\Program Files\\Kx\\AppComs\\News\\KxNews.dll    KxNews.dll   unKnow   neither\n"}) {
+        EXPECT_NE(result.out.find(line), std::string::npos) << line << "\nin\n" << result.out;
+    }
+}
+
+TEST(Explain, AFailureOfTheModuleLibraryIsReported)
+{
+    const RunResult result = Portalver({"explain", Fixture("installations/long-module-path")});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_TRUE(result.err.starts_with("portalver: the query failed: ModuleLib:")) << result.err;
+}
+
+std::string Golden(const std::string& name, const std::string& file)
+{
+    std::ifstream in(Fixture("lint/" + name), std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string expected = text.str();
+    for (std::size_t at; (at = expected.find("FILE")) != std::string::npos;) expected.replace(at, 4, file);
+    return expected;
+}
+
+TEST(Lint, ReportsEachFaultOnceAtItsLine)
+{
+    const std::string file = Fixture("lint/every_fault.xml");
+    const RunResult result = Portalver({"lint", file});
+    EXPECT_EQ(result.exitCode, 0);
+    // MSXML keeps no line numbers, so each platform has its own golden output.
+    EXPECT_EQ(result.out, Golden("every_fault." KX_PLATFORM ".expected", file));
+    EXPECT_EQ(Portalver({"lint", "--strict", file}).exitCode, 1);
+}
+
+TEST(Lint, AFileThatWillNotLoadIsAnError)
+{
+    const std::string file = Fixture("lint/broken.xml");
+    const RunResult result = Portalver({"lint", file});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.out.starts_with(file + ":")) << result.out;
+    EXPECT_NE(result.out.find(" error: the file will not load: not well-formed"), std::string::npos) << result.out;
+
+    const RunResult missing = Portalver({"lint", Fixture("lint/no-such-file.xml")});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.out.find("error: the file will not load: missing"), std::string::npos) << missing.out;
+}
+
+TEST(Lint, TheExampleAndACleanFileAreClean)
+{
+    for (const std::string& file :
+         {Fixture("lint/clean.xml"), std::string(KX_EXAMPLE) + "/AppComs/Main/PortalVer.cfg"}) {
+        const RunResult result = Portalver({"lint", "--strict", file});
+        EXPECT_EQ(result.exitCode, 0) << file;
+        EXPECT_EQ(result.out, "") << file;
+    }
+}
+
+TEST(Lint, JsonCountsWhatItFound)
+{
+    const RunResult result = Portalver({"lint", "--json", Fixture("lint/every_fault.xml")});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("\"errors\": 0,\n  \"warnings\": 11\n}"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"severity\": \"warning\", \"message\": \"ver \\\"3\\\" is read as \\\"1\\\"\"}"),
+              std::string::npos)
+        << result.out;
+}
+
+}  // namespace

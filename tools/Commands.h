@@ -1,0 +1,24 @@
+// The host command's diagnostic commands. Each takes the arguments after
+// its name and gives the exit status.
+#pragma once
+
+#include "Host.h"
+
+#include "../platform/xml/XmlReader.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Checks that appDir is a folder, points the module library at it, and loads
+// the library's query; rootPath is root, or appDir with a separator. Prints
+// what went wrong and gives non-zero where something did. Usage errors are
+// raised as std::invalid_argument.
+int PrepareQuery(const std::string& appDir, const std::optional<std::string>& root, bool trace,
+                 PortalInVersionFn& query, std::string& rootPath);
+
+// Why a portal version file did not load, in a few words.
+std::string LoadErrorText(const xml::LoadStatus& status);
+
+int Explain(const std::vector<std::string>& args);
+int Lint(const std::vector<std::string>& args);

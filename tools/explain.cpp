@@ -1,0 +1,240 @@
+// portalver explain: what an installation answers, and why, from the same
+// code that the library runs.
+#include "Commands.h"
+#include "Host.h"
+#include "Text.h"
+
+#include "../include/ModuleLib.h"
+#include "../platform/runtime/NativeFile.h"
+#include "../src/f_util.h"
+
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+
+namespace {
+
+struct Setting {
+    const char* key;
+    bool asked = false;  // false where an earlier setting settled the answer
+    TStaticSetting read{};
+    bool settles = false;
+};
+
+struct SubApp {
+    std::string code;
+    std::optional<std::string> modulePath;  // nullopt: no record
+    std::string fileName;
+    std::string version;
+    std::int32_t countsFor = 0;
+};
+
+struct Explanation {
+    std::int32_t answer = 0;
+    std::string reason;
+    Setting userType{"UserType"};
+    Setting innerVerType{"InnerVerType"};
+    bool scanned = false;
+    std::string portalVerFile;
+    bool loaded = false;
+    xml::LoadStatus loadStatus;
+    std::size_t rows = 0;
+    std::vector<SubApp> subApps;
+};
+
+std::string SettingText(const Setting& s)
+{
+    if (!s.asked) return "not read: the answer was already settled";
+    if (!s.read.FileFound) return "counts as 0: the settings file is missing";
+    if (!s.read.Read) return "could not be read, counts as 0";
+    return std::to_string(s.read.Value) + (s.settles ? ", which settles the answer" : ", which settles nothing");
+}
+
+// Reads what the library reads, the way it reads it.
+Explanation Examine(const std::string& root)
+{
+    Explanation e;
+    e.userType.asked = true;
+    e.userType.read = ReadStaticSetting(e.userType.key);
+    e.userType.settles = UserTypeSettles(e.userType.read.Value);
+    if (e.userType.settles) {
+        e.answer = 3;
+        e.reason = "UserType is 1";
+        return e;
+    }
+    e.innerVerType.asked = true;
+    e.innerVerType.read = ReadStaticSetting(e.innerVerType.key);
+    e.innerVerType.settles = InnerVerTypeSettles(e.innerVerType.read.Value);
+    if (e.innerVerType.settles) {
+        e.answer = e.innerVerType.read.Value;
+        e.reason = "InnerVerType is " + std::to_string(e.innerVerType.read.Value);
+        return e;
+    }
+
+    e.scanned = true;
+    e.portalVerFile = PortalVerFileName(root);
+    xml::LoadDocument(AnsiToWide(e.portalVerFile), &e.loadStatus);
+    e.loaded = LoadPortalVer(e.portalVerFile);
+    e.answer = 1;
+    if (!e.loaded) {
+        e.reason = "the portal version file did not load (" + LoadErrorText(e.loadStatus) + ")";
+        return e;
+    }
+    e.rows = PortalVerTable.size();
+
+    TStringList codes;
+    GetALLSubAppCodeList(&codes);
+    std::vector<std::string> version1;
+    std::vector<std::string> version2;
+    for (int i = 0; i < codes.Count(); ++i) {
+        SubApp app{codes[i], std::nullopt, "", "", 0};
+        if (const TSubAppInfo* info = GetpSubAppInfo(app.code)) {
+            app.modulePath = FromShortString(info->ModulePath);
+            app.fileName = ExtractFileName(*app.modulePath);
+            FindSubAppVer(app.fileName, app.version);
+            app.countsFor = CountsFor(app.version);
+        }
+        if (app.countsFor == 1) version1.push_back(app.code);
+        if (app.countsFor == 2) version2.push_back(app.code);
+        e.subApps.push_back(std::move(app));
+    }
+    const auto subApplications = [](const std::vector<std::string>& list) {
+        return (list.size() == 1 ? "sub-application " : "sub-applications ") + JoinedList(list);
+    };
+    e.answer = ScanAnswer(!version1.empty(), !version2.empty());
+    if (e.answer == 2) {
+        e.reason = subApplications(version2) + (version2.size() == 1 ? " is" : " are") +
+                   " listed with version 2 and none with version 1";
+    } else if (!version1.empty()) {
+        e.reason = subApplications(version1) + (version1.size() == 1 ? " is" : " are") + " listed with version 1";
+    } else if (e.subApps.empty()) {
+        e.reason = "the host lists no sub-applications";
+    } else {
+        e.reason = "no sub-application is listed with version 1 or 2";
+    }
+    return e;
+}
+
+void PrintText(const Explanation& e)
+{
+    std::printf("Settings (%s)\n", e.userType.read.FileName.c_str());
+    std::printf("  UserType      %s\n", SettingText(e.userType).c_str());
+    std::printf("  InnerVerType  %s\n", SettingText(e.innerVerType).c_str());
+    if (e.scanned) {
+        std::printf("Portal version file (%s)\n", e.portalVerFile.c_str());
+        if (e.loaded) std::printf("  loaded, %zu rows\n", e.rows);
+        else std::printf("  did not load: %s\n", LoadErrorText(e.loadStatus).c_str());
+    }
+    if (e.loaded) {
+        std::printf("Sub-applications (%zu)\n", e.subApps.size());
+        std::size_t widths[4] = {4, 11, 9, 7};
+        const auto widen = [&](std::size_t column, const std::string& text) {
+            widths[column] = std::max(widths[column], text.size());
+        };
+        for (const SubApp& app : e.subApps) {
+            widen(0, app.code);
+            widen(1, app.modulePath.value_or("(no record)"));
+            widen(2, app.fileName);
+            widen(3, app.version);
+        }
+        const auto row = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d,
+                             const std::string& last) {
+            std::printf("  %-*s  %-*s  %-*s  %-*s  %s\n", static_cast<int>(widths[0]), a.c_str(),
+                        static_cast<int>(widths[1]), b.c_str(), static_cast<int>(widths[2]), c.c_str(),
+                        static_cast<int>(widths[3]), d.c_str(), last.c_str());
+        };
+        row("CODE", "MODULE PATH", "FILE NAME", "VERSION", "COUNTS FOR");
+        for (const SubApp& app : e.subApps) {
+            row(app.code, app.modulePath.value_or("(no record)"), app.fileName, app.modulePath ? app.version : "",
+                app.countsFor == 0 ? "neither" : std::to_string(app.countsFor));
+        }
+    }
+    std::printf("Answer\n  %d: %s\n", static_cast<int>(e.answer), e.reason.c_str());
+}
+
+std::string SettingJson(const Setting& s)
+{
+    return std::string("{\"asked\": ") + (s.asked ? "true" : "false") +
+           ", \"fileFound\": " + (s.read.FileFound ? "true" : "false") + ", \"read\": " + (s.read.Read ? "true" : "false") +
+           ", \"value\": " + std::to_string(s.read.Value) + ", \"settles\": " + (s.settles ? "true" : "false") + "}";
+}
+
+void PrintJson(const Explanation& e)
+{
+    std::string json = "{\n  \"answer\": " + std::to_string(e.answer) + ",\n  \"reason\": " + JsonString(e.reason) +
+                       ",\n  \"settings\": {\"file\": " + JsonString(e.userType.read.FileName) +
+                       ", \"UserType\": " + SettingJson(e.userType) + ", \"InnerVerType\": " +
+                       SettingJson(e.innerVerType) + "},\n  \"portalVersion\": ";
+    if (!e.scanned) {
+        json += "null";
+    } else {
+        json += "{\"file\": " + JsonString(e.portalVerFile) + ", \"loaded\": " + (e.loaded ? "true" : "false") +
+                ", \"rows\": " + std::to_string(e.rows) + ", \"error\": " +
+                (e.loaded ? std::string("null") : JsonString(LoadErrorText(e.loadStatus))) + "}";
+    }
+    json += ",\n  \"subApps\": [";
+    for (std::size_t i = 0; i < e.subApps.size(); ++i) {
+        const SubApp& app = e.subApps[i];
+        json += std::string(i == 0 ? "\n" : ",\n") + "    {\"code\": " + JsonString(app.code) +
+                ", \"modulePath\": " + (app.modulePath ? JsonString(*app.modulePath) : "null") +
+                ", \"fileName\": " + JsonString(app.fileName) + ", \"version\": " + JsonString(app.version) +
+                ", \"countsFor\": " + (app.countsFor == 0 ? std::string("null") : std::to_string(app.countsFor)) + "}";
+    }
+    json += e.subApps.empty() ? "]\n}\n" : "\n  ]\n}\n";
+    std::fputs(json.c_str(), stdout);
+}
+
+}  // namespace
+
+std::string LoadErrorText(const xml::LoadStatus& status)
+{
+    switch (status.error) {
+    case xml::LoadError::None: return "loaded";
+    case xml::LoadError::Missing: return "missing";
+    case xml::LoadError::NotRegular: return "not a regular file";
+    case xml::LoadError::TooLarge: return "larger than 4 MiB";
+    case xml::LoadError::Unreadable: return "cannot be read";
+    case xml::LoadError::DocumentType: return "it has a document type declaration";
+    case xml::LoadError::Unavailable: return "the XML reader is not available on this thread";
+    case xml::LoadError::NotWellFormed: break;
+    }
+    std::string text = "not well-formed";
+    if (status.line > 0) text += " at line " + std::to_string(status.line) + " column " + std::to_string(status.column);
+    if (!status.message.empty()) text += ": " + status.message;
+    return text;
+}
+
+int Explain(const std::vector<std::string>& args)
+{
+    bool json = false;
+    std::optional<std::string> root;
+    std::optional<std::string> appDir;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--json") json = true;
+        else if (args[i] == "--root" && i + 1 < args.size()) root = args[++i];
+        else if (args[i] == "--root") throw std::invalid_argument("--root needs a value");
+        else if (args[i].starts_with("-") && args[i] != "-") throw std::invalid_argument("unknown option " + args[i]);
+        else if (appDir) throw std::invalid_argument("more than one APP_DIR: " + args[i]);
+        else appDir = args[i];
+    }
+    PortalInVersionFn query = nullptr;
+    std::string rootPath;
+    if (const int status = PrepareQuery(appDir.value_or("."), root, false, query, rootPath); status != 0) return status;
+
+    Explanation e;
+    try {
+        const std::int32_t answer = query(rootPath.c_str(), 0);
+        e = Examine(rootPath);
+        // The answer shown is the library's; the explanation must agree.
+        if (e.answer != answer) {
+            std::fprintf(stderr, "portalver: the library answers %d, but its explanation gives %d\n",
+                         static_cast<int>(answer), static_cast<int>(e.answer));
+            return 1;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "portalver: the query failed: %s\n", error.what());
+        return 1;
+    }
+    json ? PrintJson(e) : PrintText(e);
+    return 0;
+}

@@ -1,0 +1,188 @@
+// portalver lint: what in a portal version file will not do what its author
+// meant, in the form compilers use, so that editors and CI can jump to it.
+#include "Commands.h"
+#include "Text.h"
+
+#include "../src/f_util.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+namespace {
+
+struct Diagnostic {
+    int line;    // 0 where the reader does not say
+    int column;
+    bool error;
+    std::string message;
+};
+
+class Linter {
+public:
+    explicit Linter(const std::string& file) : file_(file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        for (std::string line; std::getline(in, line);) lines_.push_back(line);
+    }
+
+    void Add(const xml::Node* node, bool error, const std::string& message)
+    {
+        const int line = node != nullptr ? xml::LineOf(*node) : 0;
+        diagnostics_.push_back({line, ColumnOf(line), error, message});
+    }
+    void AddAt(int line, int column, bool error, const std::string& message)
+    {
+        diagnostics_.push_back({line, column, error, message});
+    }
+
+    const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+
+private:
+    // Where the line's text starts.
+    int ColumnOf(int line) const
+    {
+        if (line <= 0 || line > static_cast<int>(lines_.size())) return line > 0 ? 1 : 0;
+        const std::string& text = lines_[static_cast<std::size_t>(line - 1)];
+        const std::size_t first = text.find_first_not_of(" \t\r");
+        return first == std::string::npos ? 1 : static_cast<int>(first) + 1;
+    }
+
+    std::string file_;
+    std::vector<std::string> lines_;
+    std::vector<Diagnostic> diagnostics_;
+};
+
+const char* KindName(xml::NodeKind kind)
+{
+    switch (kind) {
+    case xml::NodeKind::Text: return "text";
+    case xml::NodeKind::CData: return "a CDATA section";
+    case xml::NodeKind::Comment: return "a comment";
+    case xml::NodeKind::ProcessingInstruction: return "a processing instruction";
+    default: return "a node that is no element";
+    }
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The attribute the file names in another letter case, if any.
+std::optional<std::string> OtherCase(const std::vector<WideString>& names, const std::string& wanted)
+{
+    for (const WideString& name : names) {
+        const std::string text = WideToAnsi(name);
+        if (text != wanted && UpperCase(text) == UpperCase(wanted)) return text;
+    }
+    return std::nullopt;
+}
+
+void CheckRow(Linter& lint, const xml::Node& row, std::map<std::string, int>& firstLines)
+{
+    if (xml::KindOf(row) != xml::NodeKind::Element) {
+        lint.Add(&row, false, std::string(KindName(xml::KindOf(row))) +
+                                  " among the rows is a row of its own, with an empty name: it never matches a module");
+        return;
+    }
+    const std::vector<WideString> names = xml::AttributeNames(row);
+    const std::optional<WideString> name = xml::Attribute(row, u"name");
+    const std::optional<WideString> ver = xml::Attribute(row, u"ver");
+    for (const char* attribute : {"name", "ver"}) {
+        if ((attribute[0] == 'n' ? name : ver).has_value()) continue;
+        const std::optional<std::string> other = OtherCase(names, attribute);
+        lint.Add(&row, false,
+                 other ? "attribute " + *other + " is not read: the attribute is " + attribute + ", in this letter case"
+                       : std::string("row without a ") + attribute + " attribute: its " + attribute +
+                             " is empty" + (attribute[0] == 'v' ? " and counts for neither version" : ""));
+    }
+    if (ver) {
+        const std::string text = WideToAnsi(*ver);
+        const std::string stored = NormaliseVer(text);
+        if (stored != text) {
+            lint.Add(&row, false, "ver " + Quoted(text) + " is read as " + Quoted(stored));
+        } else if (CountsFor(text) == 0) {
+            lint.Add(&row, false, "ver " + Quoted(text) + " counts for neither version: only \"1\" and \"2\" do");
+        }
+    }
+    if (name) {
+        const std::string text = WideToAnsi(*name);
+        if (text.find_first_of("\\/:") != std::string::npos) {
+            lint.Add(&row, false, "name " + Quoted(text) +
+                                      " holds a folder or drive separator: a module's file name never does, so "
+                                      "this row never matches");
+        }
+        const auto [first, isNew] = firstLines.emplace(UpperCase(text), xml::LineOf(row));
+        if (!isNew) {
+            lint.Add(&row, false, "name " + Quoted(text) + " is listed again" +
+                                      (first->second > 0 ? " (first on line " + std::to_string(first->second) + ")"
+                                                         : std::string()) +
+                                      ": this row never answers");
+        }
+    }
+    for (const xml::Node* nested : xml::ChildNodes(row)) {
+        if (xml::KindOf(*nested) == xml::NodeKind::Element) {
+            lint.Add(nested, false, "an element inside a row is ignored");
+        }
+    }
+}
+
+std::vector<Diagnostic> Check(const std::string& file)
+{
+    Linter lint(file);
+    xml::LoadStatus status;
+    const xml::DocumentPtr document = xml::LoadDocument(AnsiToWide(file), &status);
+    if (!document) {
+        lint.AddAt(status.line, status.column, true, "the file will not load: " + LoadErrorText(status));
+        return lint.diagnostics();
+    }
+    const xml::Node* root = xml::DocumentElement(*document);
+    if (root == nullptr) {
+        lint.AddAt(0, 0, true, "the file has no document element");
+        return lint.diagnostics();
+    }
+    std::map<std::string, int> firstLines;
+    for (const xml::Node* row : xml::ChildNodes(*root)) CheckRow(lint, *row, firstLines);
+    return lint.diagnostics();
+}
+
+}  // namespace
+
+int Lint(const std::vector<std::string>& args)
+{
+    bool json = false;
+    bool strict = false;
+    std::optional<std::string> file;
+    for (const std::string& arg : args) {
+        if (arg == "--json") json = true;
+        else if (arg == "--strict") strict = true;
+        else if (arg.starts_with("-") && arg != "-") throw std::invalid_argument("unknown option " + arg);
+        else if (file) throw std::invalid_argument("more than one FILE: " + arg);
+        else file = arg;
+    }
+    if (!file) throw std::invalid_argument("lint needs a FILE");
+
+    const std::vector<Diagnostic> diagnostics = Check(*file);
+    int errors = 0;
+    int warnings = 0;
+    std::string json_text = "{\n  \"file\": " + JsonString(*file) + ",\n  \"diagnostics\": [";
+    for (const Diagnostic& d : diagnostics) {
+        (d.error ? errors : warnings) += 1;
+        const char* severity = d.error ? "error" : "warning";
+        if (json) {
+            json_text += std::string(errors + warnings == 1 ? "\n" : ",\n") + "    {\"line\": " + std::to_string(d.line) +
+                         ", \"column\": " + std::to_string(d.column) + ", \"severity\": \"" + severity +
+                         "\", \"message\": " + JsonString(d.message) + "}";
+        } else if (d.line > 0) {
+            std::printf("%s:%d:%d: %s: %s\n", file->c_str(), d.line, d.column, severity, d.message.c_str());
+        } else {
+            std::printf("%s: %s: %s\n", file->c_str(), severity, d.message.c_str());
+        }
+    }
+    if (json) {
+        json_text += std::string(diagnostics.empty() ? "]" : "\n  ]") + ",\n  \"errors\": " + std::to_string(errors) +
+                     ",\n  \"warnings\": " + std::to_string(warnings) + "\n}\n";
+        std::fputs(json_text.c_str(), stdout);
+    }
+    return errors > 0 ? 2 : strict && warnings > 0 ? 1 : 0;
+}
