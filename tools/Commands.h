@@ -10,6 +10,16 @@
 #include <string>
 #include <vector>
 
+// [--trace] [--json] [--root ROOT] [APP_DIR], with only the flags allowed.
+// Raises std::invalid_argument for anything else.
+struct QueryArgs {
+    bool trace = false;
+    bool json = false;
+    std::optional<std::string> root;
+    std::string appDir = ".";
+};
+QueryArgs ParseQueryArgs(const std::vector<std::string>& args, bool allowTrace, bool allowJson);
+
 // Checks that appDir is a folder, points the module library at it, and loads
 // the library's query; rootPath is root, or appDir with a separator. Prints
 // what went wrong and gives non-zero where something did. Usage errors are

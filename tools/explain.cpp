@@ -206,20 +206,12 @@ std::string LoadErrorText(const xml::LoadStatus& status)
 
 int Explain(const std::vector<std::string>& args)
 {
-    bool json = false;
-    std::optional<std::string> root;
-    std::optional<std::string> appDir;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--json") json = true;
-        else if (args[i] == "--root" && i + 1 < args.size()) root = args[++i];
-        else if (args[i] == "--root") throw std::invalid_argument("--root needs a value");
-        else if (args[i].starts_with("-") && args[i] != "-") throw std::invalid_argument("unknown option " + args[i]);
-        else if (appDir) throw std::invalid_argument("more than one APP_DIR: " + args[i]);
-        else appDir = args[i];
-    }
+    const QueryArgs options = ParseQueryArgs(args, false, true);
     PortalInVersionFn query = nullptr;
     std::string rootPath;
-    if (const int status = PrepareQuery(appDir.value_or("."), root, false, query, rootPath); status != 0) return status;
+    if (const int status = PrepareQuery(options.appDir, options.root, false, query, rootPath); status != 0) {
+        return status;
+    }
 
     Explanation e;
     try {
@@ -235,6 +227,6 @@ int Explain(const std::vector<std::string>& args)
         std::fprintf(stderr, "portalver: the query failed: %s\n", error.what());
         return 1;
     }
-    json ? PrintJson(e) : PrintText(e);
+    options.json ? PrintJson(e) : PrintText(e);
     return 0;
 }

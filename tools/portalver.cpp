@@ -52,20 +52,12 @@ std::string WithSeparator(std::string path)
 
 int Query(const std::vector<std::string>& args)
 {
-    bool trace = false;
-    std::optional<std::string> root;
-    std::optional<std::string> appDir;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--trace") trace = true;
-        else if (args[i] == "--root" && i + 1 < args.size()) root = args[++i];
-        else if (args[i] == "--root") throw std::invalid_argument("--root needs a value");
-        else if (args[i].starts_with("-") && args[i] != "-") throw std::invalid_argument("unknown option " + args[i]);
-        else if (appDir) throw std::invalid_argument("more than one APP_DIR: " + args[i]);
-        else appDir = args[i];
-    }
+    const QueryArgs options = ParseQueryArgs(args, true, false);
     PortalInVersionFn query = nullptr;
     std::string rootPath;
-    if (const int status = PrepareQuery(appDir.value_or("."), root, trace, query, rootPath); status != 0) return status;
+    if (const int status = PrepareQuery(options.appDir, options.root, options.trace, query, rootPath); status != 0) {
+        return status;
+    }
 
     std::int32_t answer = 0;
     try {
@@ -82,6 +74,31 @@ int Query(const std::vector<std::string>& args)
 }
 
 }  // namespace
+
+QueryArgs ParseQueryArgs(const std::vector<std::string>& args, bool allowTrace, bool allowJson)
+{
+    QueryArgs options;
+    bool appDirSeen = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (allowTrace && arg == "--trace") {
+            options.trace = true;
+        } else if (allowJson && arg == "--json") {
+            options.json = true;
+        } else if (arg == "--root") {
+            if (++i == args.size()) throw std::invalid_argument("--root needs a value");
+            options.root = args[i];
+        } else if (arg.starts_with("-") && arg != "-") {
+            throw std::invalid_argument("unknown option " + arg);
+        } else if (appDirSeen) {
+            throw std::invalid_argument("more than one APP_DIR: " + arg);
+        } else {
+            options.appDir = arg;
+            appDirSeen = true;
+        }
+    }
+    return options;
+}
 
 int PrepareQuery(const std::string& appDir, const std::optional<std::string>& root, bool trace,
                  PortalInVersionFn& query, std::string& rootPath)
