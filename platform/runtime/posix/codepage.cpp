@@ -89,8 +89,53 @@ WideString CodePageToWide(const AnsiString& s, const char* codePage)
     return result;
 }
 
+namespace {
+
+bool IsUtf8(const char* codePage) { return std::strcmp(codePage, "UTF-8") == 0 || std::strcmp(codePage, "utf8") == 0; }
+
+// UTF-16 to UTF-8 without iconv: the host's usual code page, on the path of
+// every value read from the portal version file.
+// The code point at s[i], with i moved past it; '?' for a lone surrogate.
+char32_t NextCodePoint(const WideString& s, std::size_t& i)
+{
+    const char32_t c = s[i++];
+    if (IsHighSurrogate(c) && i < s.size() && IsLowSurrogate(s[i])) return 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00u);
+    return IsHighSurrogate(c) || IsLowSurrogate(c) ? U'?' : c;
+}
+
+std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+AnsiString Utf16ToUtf8(const WideString& s)
+{
+    // Sized exactly first, so that the text keeps no spare room.
+    std::size_t size = 0;
+    for (std::size_t i = 0; i < s.size();) size += Utf8Length(NextCodePoint(s, i));
+    AnsiString result(size, '\0');
+    char* out = result.data();
+    for (std::size_t i = 0; i < s.size();) {
+        const char32_t c = NextCodePoint(s, i);
+        switch (Utf8Length(c)) {
+        case 1: *out++ = static_cast<char>(c); continue;
+        case 2: *out++ = static_cast<char>(0xC0 | (c >> 6)); break;
+        case 3:
+            *out++ = static_cast<char>(0xE0 | (c >> 12));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            break;
+        default:
+            *out++ = static_cast<char>(0xF0 | (c >> 18));
+            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return result;
+}
+
+}  // namespace
+
 AnsiString WideToCodePage(const WideString& s, const char* codePage)
 {
+    if (IsUtf8(codePage)) return Utf16ToUtf8(s);
     Converter converter(codePage, kUnicode);
     const std::string_view in(reinterpret_cast<const char*>(s.data()), s.size() * 2);
     // A character outside the code page is one '?', also when it takes a

@@ -112,25 +112,34 @@ void CheckedCDataBlock(void* userData, const xmlChar* value, int length)
 // and recovery all stay off.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
 
-// libxml2 hands out well-formed UTF-8.
+// The character at text[i], with i moved past it. libxml2 hands out
+// well-formed UTF-8; a sequence cut short still ends at the terminator.
+char32_t NextCodePoint(const xmlChar* text, std::size_t& i)
+{
+    const unsigned lead = text[i++];
+    if (lead < 0x80) return lead;
+    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t c = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
+    for (std::size_t k = 1; k < length && text[i] != 0; ++k) c = (c << 6) | (text[i++] & 0x3Fu);
+    return c;
+}
+
 WideString FromUtf8(const xmlChar* text)
 {
-    WideString result;
-    if (text == nullptr) return result;
-    const std::size_t n = std::strlen(reinterpret_cast<const char*>(text));
-    result.reserve(n);
-    for (std::size_t i = 0; i < n;) {
-        const unsigned lead = text[i];
-        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-        for (std::size_t k = 1; k < length && i + k < n; ++k) c = (c << 6) | (text[i + k] & 0x3Fu);
-        i += length;
+    if (text == nullptr) return WideString();
+    // Sized exactly first, so that the text keeps no spare room.
+    std::size_t units = 0;
+    for (std::size_t i = 0; text[i] != 0;) units += NextCodePoint(text, i) < 0x10000 ? 1u : 2u;
+    WideString result(units, u'\0');
+    char16_t* out = result.data();
+    for (std::size_t i = 0; text[i] != 0;) {
+        char32_t c = NextCodePoint(text, i);
         if (c < 0x10000) {
-            result.push_back(static_cast<char16_t>(c));
+            *out++ = static_cast<char16_t>(c);
         } else {
             c -= 0x10000;
-            result.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            result.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+            *out++ = static_cast<char16_t>(0xD800 + (c >> 10));
+            *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
         }
     }
     return result;
@@ -148,6 +157,30 @@ bool IsDroppedWhitespace(const xmlNode* node)
 {
     return node->type == XML_TEXT_NODE && IsWhitespaceOnly(node->content) &&
            xmlNodeGetSpacePreserve(node->parent) != 1;
+}
+
+enum class Match { No, Yes, Unsure };
+
+// Whether the attribute's qualified name is name, compared in place while
+// both are ASCII; Unsure past that.
+Match MatchQualifiedName(const xmlAttr* attribute, std::u16string_view name)
+{
+    const auto consume = [&](const xmlChar* part) {
+        for (; *part != 0; ++part) {
+            if (*part >= 0x80) return Match::Unsure;
+            if (name.empty() || name.front() != *part) return Match::No;
+            name.remove_prefix(1);
+        }
+        return Match::Yes;
+    };
+    if (attribute->ns != nullptr && attribute->ns->prefix != nullptr) {
+        const Match prefix = consume(attribute->ns->prefix);
+        if (prefix != Match::Yes) return prefix;
+        if (name.empty() || name.front() != u':') return Match::No;
+        name.remove_prefix(1);
+    }
+    const Match local = consume(attribute->name);
+    return local == Match::Yes && !name.empty() ? Match::No : local;
 }
 
 WideString QualifiedName(const xmlAttr* attribute)
@@ -233,7 +266,8 @@ std::optional<WideString> Attribute(const Node& node, std::u16string_view name)
     const xmlNode* element = AsXml(&node);
     if (element->type != XML_ELEMENT_NODE) return std::nullopt;
     for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
-        if (QualifiedName(attribute) != name) continue;
+        const Match match = MatchQualifiedName(attribute, name);
+        if (match == Match::No || (match == Match::Unsure && QualifiedName(attribute) != name)) continue;
         // Read in place: without a document type there are no entity
         // references, so the value is its text nodes.
         WideString value;

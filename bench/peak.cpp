@@ -1,0 +1,24 @@
+// One query on a generated portal version file, for measuring peak memory:
+//   /usr/bin/time -v kxmorvver_peak 50000
+#include "../src/f_util.h"
+#include "Inputs.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    const std::size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50000;
+    const Inputs inputs = MakeInputs(rows, 200);
+    const std::string xml = inputs.xml;  // the generator's copy, freed before the query
+    std::printf("file: %zu bytes\n", xml.size());
+    if (!LoadPortalVer(inputs.path)) return 1;
+    int counted = 0;
+    for (const std::string& fileName : inputs.fileNames) {
+        AnsiString ver;
+        FindSubAppVer(fileName, ver);
+        counted += CountsFor(ver);
+    }
+    std::printf("rows: %zu, counted: %d\n", PortalVerTable.size(), counted);
+    return 0;
+}
