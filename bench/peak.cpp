@@ -9,9 +9,10 @@
 int main(int argc, char** argv)
 {
     const std::size_t rows = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50000;
-    const Inputs inputs = MakeInputs(rows, 200);
-    const std::string xml = inputs.xml;  // the generator's copy, freed before the query
-    std::printf("file: %zu bytes\n", xml.size());
+    Inputs inputs = MakeInputs(rows, 200);
+    std::printf("file: %zu bytes\n", inputs.xml.size());
+    // Only the query's own memory is measured: the generator's copy goes first.
+    std::string().swap(inputs.xml);
     if (!LoadPortalVer(inputs.path)) return 1;
     int counted = 0;
     for (const std::string& fileName : inputs.fileNames) {

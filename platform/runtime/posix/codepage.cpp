@@ -107,6 +107,10 @@ std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0
 
 AnsiString Utf16ToUtf8(const WideString& s)
 {
+    // Most texts are ASCII: one byte for each unit.
+    bool ascii = true;
+    for (const char16_t unit : s) ascii = ascii && unit < 0x80;
+    if (ascii) return AnsiString(s.begin(), s.end());
     // Sized exactly first, so that the text keeps no spare room.
     std::size_t size = 0;
     for (std::size_t i = 0; i < s.size();) size += Utf8Length(NextCodePoint(s, i));

@@ -127,6 +127,11 @@ char32_t NextCodePoint(const xmlChar* text, std::size_t& i)
 WideString FromUtf8(const xmlChar* text)
 {
     if (text == nullptr) return WideString();
+    // Most values are ASCII: one unit for each byte.
+    std::size_t n = 0;
+    bool ascii = true;
+    for (; text[n] != 0; ++n) ascii = ascii && text[n] < 0x80;
+    if (ascii) return WideString(text, text + n);
     // Sized exactly first, so that the text keeps no spare room.
     std::size_t units = 0;
     for (std::size_t i = 0; text[i] != 0;) units += NextCodePoint(text, i) < 0x10000 ? 1u : 2u;
