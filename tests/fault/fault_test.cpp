@@ -22,7 +22,11 @@ Rows Table()
 
 std::string Xml(const Rows& rows)
 {
-    std::string xml = "<?xml version=\"1.0\"?>\n<Portal>\n  <!-- rows -->\n  <?pi data?>\n  <![CDATA[raw]]>\n  text\n";
+    // xml:space makes the blank text between rows rows of their own; a
+    // prefixed name is no name, unless the parser loses the prefix.
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n<Portal xml:space=\"preserve\">\n  <!-- rows -->\n  <?pi data?>\n"
+        "  <![CDATA[raw]]>\n  text\n  <m xmlns:x=\"urn:x\" x:name=\"a.dll\" ver=\"1\"/>\n";
     for (const auto& [name, ver] : rows) xml += "  <m name=\"" + name + "\" ver=\"" + ver + "\"/>\n";
     return xml + "</Portal>\n";
 }

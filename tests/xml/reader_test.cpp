@@ -76,6 +76,16 @@ TEST(XmlReader, KeepsBlankTextWhereTheDocumentAsksToPreserveIt)
     const Loaded loaded = LoadText(dir, "<r xml:space=\"preserve\">\n  <m/>\n</r>");
     ASSERT_TRUE(loaded.document);
     EXPECT_EQ(Rows(loaded).size(), 3u);
+
+    // The nearest xml:space decides.
+    const Loaded inner = LoadText(dir, "<o xml:space=\"preserve\"><r xml:space=\"default\">\n  <m/>\n</r></o>");
+    ASSERT_TRUE(inner.document);
+    const auto outer = Rows(inner);
+    ASSERT_EQ(outer.size(), 1u);
+    EXPECT_EQ(xml::ChildNodes(*outer[0]).size(), 1u);
+    const Loaded inherited = LoadText(dir, "<o xml:space=\"preserve\"><r>\n  <m/>\n</r></o>");
+    ASSERT_TRUE(inherited.document);
+    EXPECT_EQ(xml::ChildNodes(*Rows(inherited)[0]).size(), 3u);
 }
 
 struct EncodedCase {

@@ -77,8 +77,8 @@ void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xm
     xmlStopParser(ctxt);
 }
 
-// libxml2 drops a comment, processing instruction or CDATA section that it
-// has no memory for, without a word: such a load must fail, not give fewer rows. These
+// libxml2 drops a comment, processing instruction, CDATA section or
+// attribute that it has no memory for, without a word: such a load must fail, not give fewer rows. These
 // wrappers see that the node arrived and stop the parser where it did not.
 template <class Call>
 void ExpectNewNode(void* userData, Call call)
@@ -106,6 +106,45 @@ void CheckedProcessingInstruction(void* userData, const xmlChar* target, const x
 void CheckedCDataBlock(void* userData, const xmlChar* value, int length)
 {
     ExpectNewNode(userData, [&] { xmlSAX2CDataBlock(userData, value, length); });
+}
+
+// Whether a namespace holds the prefix and URI it was given: either copy
+// can fail, and a lost prefix changes an attribute's qualified name.
+bool Holds(const xmlNs* ns, const xmlChar* prefix, const xmlChar* uri)
+{
+    if (ns == nullptr || uri == nullptr) return (ns == nullptr) == (uri == nullptr);
+    return ns->href != nullptr && (ns->prefix == nullptr) == (prefix == nullptr);
+}
+
+// An attribute, its value or its namespace can be lost the same way: the
+// new element must hold all that the parser gave.
+void CheckedStartElementNs(void* userData, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
+                           int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
+                           const xmlChar** attributes)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    const xmlNode* parent = ctxt->node;
+    xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
+                          defaultedCount, attributes);
+    const xmlNode* element = ctxt->node;
+    bool whole = element != nullptr && element != parent && element->type == XML_ELEMENT_NODE;
+
+    // Five entries for each attribute: local name, prefix, URI, value, end
+    // of value. The value as written holds references yet, so only whether
+    // one arrived can be checked; an empty value reads the same either way.
+    // A lost namespace declaration shows in the attributes that use it.
+    int i = 0;
+    for (const xmlAttr* a = whole ? element->properties : nullptr; a != nullptr && whole; a = a->next, ++i) {
+        const xmlChar* const* given = attributes + 5 * i;
+        whole = i < attributeCount && Holds(a->ns, given[1], given[2]) &&
+                (given[4] == given[3] || a->children != nullptr);
+    }
+    whole = whole && i == attributeCount;
+
+    if (!whole) {
+        static_cast<ParseWatch*>(ctxt->_private)->lost = true;
+        xmlStopParser(ctxt);
+    }
 }
 
 // Entity substitution, DTD loading, DTD attributes, validation, "huge" mode
@@ -158,10 +197,30 @@ bool IsWhitespaceOnly(const xmlChar* text)
     return true;
 }
 
+// Whether the nearest xml:space around node says "preserve". Read in place,
+// as libxml2's own getter copies the value and can fail.
+bool PreservesSpace(const xmlNode* node)
+{
+    for (; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
+        for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
+            const bool isSpace = attribute->ns != nullptr && attribute->ns->prefix != nullptr &&
+                                 xmlStrEqual(attribute->ns->prefix, reinterpret_cast<const xmlChar*>("xml")) &&
+                                 xmlStrEqual(attribute->name, reinterpret_cast<const xmlChar*>("space"));
+            if (!isSpace) continue;
+            const xmlNode* value = attribute->children;
+            const bool preserve = value != nullptr && value->next == nullptr && value->type == XML_TEXT_NODE &&
+                                  xmlStrEqual(value->content, reinterpret_cast<const xmlChar*>("preserve"));
+            const bool reset = value != nullptr && value->next == nullptr && value->type == XML_TEXT_NODE &&
+                               xmlStrEqual(value->content, reinterpret_cast<const xmlChar*>("default"));
+            if (preserve || reset) return preserve;
+        }
+    }
+    return false;
+}
+
 bool IsDroppedWhitespace(const xmlNode* node)
 {
-    return node->type == XML_TEXT_NODE && IsWhitespaceOnly(node->content) &&
-           xmlNodeGetSpacePreserve(node->parent) != 1;
+    return node->type == XML_TEXT_NODE && IsWhitespaceOnly(node->content) && !PreservesSpace(node->parent);
 }
 
 enum class Match { No, Yes, Unsure };
@@ -218,6 +277,7 @@ DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
     ctxt->sax->comment = CheckedComment;
     ctxt->sax->processingInstruction = CheckedProcessingInstruction;
     ctxt->sax->cdataBlock = CheckedCDataBlock;
+    ctxt->sax->startElementNs = CheckedStartElementNs;
     ctxt->sax->serror = IgnoreStructuredError;
 
     // An empty buffer still needs an address.
