@@ -77,9 +77,10 @@ void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xm
     xmlStopParser(ctxt);
 }
 
-// libxml2 drops a comment, processing instruction, CDATA section or
-// attribute that it has no memory for, without a word: such a load must fail, not give fewer rows. These
-// wrappers see that the node arrived and stop the parser where it did not.
+// libxml2 drops a comment, processing instruction or CDATA section that it
+// has no memory for, without a word: such a load must fail, not give fewer
+// rows. These wrappers see that the node arrived and stop the parser where
+// it did not.
 template <class Call>
 void ExpectNewNode(void* userData, Call call)
 {
@@ -201,18 +202,19 @@ bool IsWhitespaceOnly(const xmlChar* text)
 // as libxml2's own getter copies the value and can fail.
 bool PreservesSpace(const xmlNode* node)
 {
+    const auto is = [](const xmlChar* text, const char* expected) {
+        return xmlStrEqual(text, reinterpret_cast<const xmlChar*>(expected)) != 0;
+    };
     for (; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
         for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-            const bool isSpace = attribute->ns != nullptr && attribute->ns->prefix != nullptr &&
-                                 xmlStrEqual(attribute->ns->prefix, reinterpret_cast<const xmlChar*>("xml")) &&
-                                 xmlStrEqual(attribute->name, reinterpret_cast<const xmlChar*>("space"));
-            if (!isSpace) continue;
+            if (attribute->ns == nullptr || !is(attribute->ns->prefix, "xml") || !is(attribute->name, "space")) {
+                continue;
+            }
             const xmlNode* value = attribute->children;
-            const bool preserve = value != nullptr && value->next == nullptr && value->type == XML_TEXT_NODE &&
-                                  xmlStrEqual(value->content, reinterpret_cast<const xmlChar*>("preserve"));
-            const bool reset = value != nullptr && value->next == nullptr && value->type == XML_TEXT_NODE &&
-                               xmlStrEqual(value->content, reinterpret_cast<const xmlChar*>("default"));
-            if (preserve || reset) return preserve;
+            const xmlChar* text =
+                value != nullptr && value->next == nullptr && value->type == XML_TEXT_NODE ? value->content : nullptr;
+            if (is(text, "preserve")) return true;
+            if (is(text, "default")) return false;
         }
     }
     return false;
