@@ -37,9 +37,7 @@ protected:
     {
         InstallationTest::SetUp();
         Fake().recording = false;
-        WriteSettings();
-        SetSetting("UserType", true, 0);
-        SetSetting("InnerVerType", true, 0);
+        WriteSettingsThatSettleNothing();
         WritePortalVer(Xml({{"a.dll", "2"}, {"b.dll", "2"}}));
         AddSubApp("QUOTE", "C:\\Kx\\a.dll");
         AddSubApp("TRADE", "C:\\Kx\\b.dll");
@@ -52,17 +50,11 @@ protected:
     void TearDown() override { FailAllocation(0); }
 };
 
-struct CallCase {
-    const char* name;
-    const char* operation;
-    int call;  // of the query's calls of that operation
-};
-
-class ModuleLibFaultTest : public FaultTest, public ::testing::WithParamInterface<CallCase> {};
+class ModuleLibFaultTest : public FaultTest, public ::testing::WithParamInterface<ModuleLibFailure> {};
 
 TEST_P(ModuleLibFaultTest, PassesOutUnchangedAndLeaksNothing)
 {
-    const CallCase& c = GetParam();
+    const ModuleLibFailure& c = GetParam();
     Fake().failOperation = c.operation;
     const int failCall = CallCount(c.operation) + c.call;
     const long before = LiveBlocks();
@@ -84,16 +76,7 @@ TEST_P(ModuleLibFaultTest, PassesOutUnchangedAndLeaksNothing)
     EXPECT_EQ(Query(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fault, ModuleLibFaultTest,
-                         ::testing::Values(CallCase{"FirstGetAppPath", "GetAppPath", 1},
-                                           CallCase{"SecondGetAppPath", "GetAppPath", 2},
-                                           CallCase{"FirstReadIniValueInt", "ReadIniValueInt", 1},
-                                           CallCase{"SecondReadIniValueInt", "ReadIniValueInt", 2},
-                                           CallCase{"GetALLSubAppCodeList", "GetALLSubAppCodeList", 1},
-                                           CallCase{"FirstGetpSubAppInfo", "GetpSubAppInfo", 1},
-                                           CallCase{"SecondGetpSubAppInfo", "GetpSubAppInfo", 2},
-                                           CallCase{"LastGetpSubAppInfo", "GetpSubAppInfo", 3}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Fault, ModuleLibFaultTest, ::testing::ValuesIn(kModuleLibFailures), CaseName());
 
 // The rows a failed load may leave: the old table whole (it stopped before
 // the resize), or the new count of rows where the rows before some row i are

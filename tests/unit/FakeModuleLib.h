@@ -39,6 +39,24 @@ struct FakeModuleLib {
     int failCall = 0;
 };
 
+// A call that a test makes fail: the call-th call of operation within one
+// query that reaches the scan and walks three sub-applications.
+struct ModuleLibFailure {
+    const char* name;
+    const char* operation;
+    int call;
+};
+inline constexpr ModuleLibFailure kModuleLibFailures[] = {
+    {"FirstGetAppPath", "GetAppPath", 1},
+    {"SecondGetAppPath", "GetAppPath", 2},
+    {"FirstReadIniValueInt", "ReadIniValueInt", 1},
+    {"SecondReadIniValueInt", "ReadIniValueInt", 2},
+    {"GetALLSubAppCodeList", "GetALLSubAppCodeList", 1},
+    {"FirstGetpSubAppInfo", "GetpSubAppInfo", 1},
+    {"SecondGetpSubAppInfo", "GetpSubAppInfo", 2},
+    {"LastGetpSubAppInfo", "GetpSubAppInfo", 3},
+};
+
 // The fake that the operations answer from; reset by each test.
 FakeModuleLib& Fake();
 void ResetFake();

@@ -23,6 +23,13 @@ protected:
     // The settings file exists; what it answers is the fake's ini.
     void WriteSettings() const { dir.Write("AppComs/Main/KXStatic.cfg", "[StaticInfo]\n"); }
     void SetSetting(const std::string& key, bool result, std::int32_t stored) { Fake().ini[key] = {result, stored}; }
+    // Both settings are read, and both are 0: the query goes on to the scan.
+    void WriteSettingsThatSettleNothing()
+    {
+        WriteSettings();
+        SetSetting("UserType", true, 0);
+        SetSetting("InnerVerType", true, 0);
+    }
 
     void WritePortalVer(const std::string& xml) const { dir.Write("AppComs/Main/PortalVer.cfg", xml); }
 

@@ -87,9 +87,7 @@ TEST_F(InstallationTest, ARootThatIsNeverReadMayBeAnything)
 
 TEST_F(InstallationTest, ReachingTheScanCallsTheModuleLibraryInOrder)
 {
-    WriteSettings();
-    SetSetting("UserType", true, 0);
-    SetSetting("InnerVerType", true, 0);
+    WriteSettingsThatSettleNothing();
     WritePortalVer(kTwoRows);
     AddSubApp("QUOTE", "C:\\Kx\\a.dll");
     AddSubApp("TRADE", "C:\\Kx\\c.dll");
@@ -192,20 +190,12 @@ TEST_F(InstallationTest, TheCallerStringIsCopiedNotKeptOrChanged)
     EXPECT_EQ(root, before);
 }
 
-struct FailureCase {
-    const char* name;
-    const char* operation;
-    int call;
-};
-
-class FailureTest : public InstallationTest, public ::testing::WithParamInterface<FailureCase> {};
+class FailureTest : public InstallationTest, public ::testing::WithParamInterface<ModuleLibFailure> {};
 
 TEST_P(FailureTest, AModuleLibraryFailurePassesOutUnchanged)
 {
-    const FailureCase& c = GetParam();
-    WriteSettings();
-    SetSetting("UserType", true, 0);
-    SetSetting("InnerVerType", true, 0);
+    const ModuleLibFailure& c = GetParam();
+    WriteSettingsThatSettleNothing();
     WritePortalVer(kTwoRows);
     AddSubApp("QUOTE", "a.dll");
     AddSubApp("TRADE", "a.dll");
@@ -229,14 +219,6 @@ TEST_P(FailureTest, AModuleLibraryFailurePassesOutUnchanged)
     EXPECT_EQ(Query(), 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Query, FailureTest,
-                         ::testing::Values(FailureCase{"FirstGetAppPath", "GetAppPath", 1},
-                                           FailureCase{"SecondGetAppPath", "GetAppPath", 2},
-                                           FailureCase{"FirstReadIniValueInt", "ReadIniValueInt", 1},
-                                           FailureCase{"SecondReadIniValueInt", "ReadIniValueInt", 2},
-                                           FailureCase{"GetALLSubAppCodeList", "GetALLSubAppCodeList", 1},
-                                           FailureCase{"FirstGetpSubAppInfo", "GetpSubAppInfo", 1},
-                                           FailureCase{"LastGetpSubAppInfo", "GetpSubAppInfo", 3}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Query, FailureTest, ::testing::ValuesIn(kModuleLibFailures), CaseName());
 
 }  // namespace
