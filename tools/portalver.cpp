@@ -44,12 +44,6 @@ const char* const kUsage =
     "when clean, 1 for warnings with --strict, 2 for errors. --json prints one\n"
     "JSON object instead.\n";
 
-std::string WithSeparator(std::string path)
-{
-    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += kPathSeparator;
-    return path;
-}
-
 int Query(const std::vector<std::string>& args)
 {
     const QueryArgs options = ParseQueryArgs(args, true, false);

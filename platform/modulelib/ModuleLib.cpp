@@ -44,9 +44,7 @@ struct SubApp {
 std::string AppPath()
 {
     const char* configured = std::getenv("MODULELIB_APP_PATH");
-    std::string path = configured != nullptr ? configured : ProgramFolder();
-    if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += kPathSeparator;
-    return path;
+    return WithSeparator(configured != nullptr ? configured : ProgramFolder());
 }
 
 std::string SubAppsFile() { return AppPath() + "AppComs\\Main\\SubApps.ini"; }

@@ -21,3 +21,11 @@ std::string ProgramFolder();
 
 // The separator that ends a folder path.
 extern const char kPathSeparator;
+
+// folder, ending in a separator: either kind it already ends in, else
+// kPathSeparator added.
+inline std::string WithSeparator(std::string folder)
+{
+    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += kPathSeparator;
+    return folder;
+}

@@ -13,6 +13,10 @@ namespace xml {
 // with the reason in status when given, otherwise. Resets status first.
 std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* status);
 
+// Records where a parse failed and the parser's message, without its line
+// end.
+void DescribeParseError(LoadStatus& status, int line, int column, std::string message);
+
 // Records error in status, when given, and gives no document.
 inline DocumentPtr Fail(LoadStatus* status, LoadError error)
 {

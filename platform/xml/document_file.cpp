@@ -2,6 +2,8 @@
 
 #include "../runtime/NativeFile.h"
 
+#include <utility>
+
 namespace xml {
 
 namespace {
@@ -25,6 +27,14 @@ std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* 
     auto content = ReadRegularFile(path, kMaxFileBytes, &error);
     if (!content) Fail(status, FromFileError(error));
     return content;
+}
+
+void DescribeParseError(LoadStatus& status, int line, int column, std::string message)
+{
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    status.line = line;
+    status.column = column;
+    status.message = std::move(message);
 }
 
 }  // namespace xml

@@ -37,12 +37,6 @@ private:
     int fd_;
 };
 
-std::optional<std::string> Fail(FileError reason, FileError* error)
-{
-    if (error != nullptr) *error = reason;
-    return std::nullopt;
-}
-
 }  // namespace
 
 bool FileExists(const AnsiString& fileName)
@@ -62,11 +56,11 @@ std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t m
     // Non-blocking, so that opening a FIFO does not wait for a writer.
     const Fd fd(open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
-        return Fail(errno == ENOENT || errno == ENOTDIR ? FileError::Missing : FileError::Unreadable, error);
+        return FailRead(errno == ENOENT || errno == ENOTDIR ? FileError::Missing : FileError::Unreadable, error);
     }
     struct stat st {};
-    if (fstat(fd.get(), &st) != 0) return Fail(FileError::Unreadable, error);
-    if (!S_ISREG(st.st_mode)) return Fail(FileError::NotRegular, error);
+    if (fstat(fd.get(), &st) != 0) return FailRead(FileError::Unreadable, error);
+    if (!S_ISREG(st.st_mode)) return FailRead(FileError::NotRegular, error);
     return ReadBounded(static_cast<std::size_t>(st.st_size), maxBytes, error, [&](char* buffer, std::size_t size) {
         ssize_t n;
         do n = read(fd.get(), buffer, size);

@@ -30,12 +30,6 @@ private:
     HANDLE h_;
 };
 
-std::optional<std::string> Fail(FileError reason, FileError* error)
-{
-    if (error != nullptr) *error = reason;
-    return std::nullopt;
-}
-
 FileError OpenError(DWORD code)
 {
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME
@@ -50,16 +44,17 @@ std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t m
     const auto* wide = reinterpret_cast<const wchar_t*>(path.c_str());
     const DWORD attributes = GetFileAttributesW(wide);
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return Fail(FileError::NotRegular, error);
+        return FailRead(FileError::NotRegular, error);
     }
     const Handle file(CreateFileW(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file.get() == INVALID_HANDLE_VALUE) return Fail(OpenError(GetLastError()), error);
+    if (file.get() == INVALID_HANDLE_VALUE) return FailRead(OpenError(GetLastError()), error);
     // Pipes, consoles and devices are not files, and reading them could wait.
-    if (GetFileType(file.get()) != FILE_TYPE_DISK) return Fail(FileError::NotRegular, error);
+    if (GetFileType(file.get()) != FILE_TYPE_DISK) return FailRead(FileError::NotRegular, error);
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return Fail(FileError::Unreadable, error);
-    if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) return Fail(FileError::TooLarge, error);
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return FailRead(FileError::Unreadable, error);
+    // Checked before the size is narrowed to the 32-bit size_t.
+    if (static_cast<unsigned long long>(size.QuadPart) > maxBytes) return FailRead(FileError::TooLarge, error);
     return ReadBounded(static_cast<std::size_t>(size.QuadPart), maxBytes, error, [&](char* buffer, std::size_t n) {
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(n, 1u << 20));

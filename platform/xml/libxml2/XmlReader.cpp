@@ -299,10 +299,7 @@ DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
     if (doc == nullptr) {
         if (status != nullptr) {
             const xmlError& last = ctxt->lastError;
-            status->line = last.line;
-            status->column = last.int2;
-            status->message = last.message != nullptr ? last.message : "";
-            while (!status->message.empty() && status->message.back() == '\n') status->message.pop_back();
+            DescribeParseError(*status, last.line, last.int2, last.message != nullptr ? last.message : "");
         }
         return Fail(status, LoadError::NotWellFormed);
     }

@@ -155,11 +155,8 @@ void Describe(IXMLDOMDocument2& dom, LoadStatus& status)
     error->get_line(&line);
     error->get_linepos(&column);
     error->get_reason(reason.out());
-    status.line = static_cast<int>(line);
-    status.column = static_cast<int>(column);
-    std::string message = reason.get() == nullptr ? "" : WideToAnsi(reason.Text());
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-    status.message = message;
+    DescribeParseError(status, static_cast<int>(line), static_cast<int>(column),
+                       reason.get() == nullptr ? "" : WideToAnsi(reason.Text()));
 }
 
 }  // namespace
