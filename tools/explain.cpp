@@ -73,10 +73,11 @@ Explanation Examine(const std::string& root)
 
     e.scanned = true;
     e.portalVerFile = PortalVerFileName(root);
-    xml::LoadDocument(AnsiToWide(e.portalVerFile), &e.loadStatus);
     e.loaded = LoadPortalVer(e.portalVerFile);
     e.answer = 1;
     if (!e.loaded) {
+        // The library says only that the load failed; the reader says why.
+        xml::LoadDocument(AnsiToWide(e.portalVerFile), &e.loadStatus);
         e.reason = "the portal version file did not load (" + LoadErrorText(e.loadStatus) + ")";
         return e;
     }

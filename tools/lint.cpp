@@ -22,15 +22,15 @@ struct Diagnostic {
 
 class Linter {
 public:
-    explicit Linter(const std::string& file) : file_(file)
+    explicit Linter(const std::string& file)
     {
         std::ifstream in(file, std::ios::binary);
         for (std::string line; std::getline(in, line);) lines_.push_back(line);
     }
 
-    void Add(const xml::Node* node, bool error, const std::string& message)
+    void Add(const xml::Node& node, bool error, const std::string& message)
     {
-        const int line = node != nullptr ? xml::LineOf(*node) : 0;
+        const int line = xml::LineOf(node);
         diagnostics_.push_back({line, ColumnOf(line), error, message});
     }
     void AddAt(int line, int column, bool error, const std::string& message)
@@ -50,7 +50,6 @@ private:
         return first == std::string::npos ? 1 : static_cast<int>(first) + 1;
     }
 
-    std::string file_;
     std::vector<std::string> lines_;
     std::vector<Diagnostic> diagnostics_;
 };
@@ -81,7 +80,7 @@ std::optional<std::string> OtherCase(const std::vector<WideString>& names, const
 void CheckRow(Linter& lint, const xml::Node& row, std::map<std::string, int>& firstLines)
 {
     if (xml::KindOf(row) != xml::NodeKind::Element) {
-        lint.Add(&row, false, std::string(KindName(xml::KindOf(row))) +
+        lint.Add(row, false, std::string(KindName(xml::KindOf(row))) +
                                   " among the rows is a row of its own, with an empty name: it never matches a module");
         return;
     }
@@ -91,7 +90,7 @@ void CheckRow(Linter& lint, const xml::Node& row, std::map<std::string, int>& fi
     for (const char* attribute : {"name", "ver"}) {
         if ((attribute[0] == 'n' ? name : ver).has_value()) continue;
         const std::optional<std::string> other = OtherCase(names, attribute);
-        lint.Add(&row, false,
+        lint.Add(row, false,
                  other ? "attribute " + *other + " is not read: the attribute is " + attribute + ", in this letter case"
                        : std::string("row without a ") + attribute + " attribute: its " + attribute +
                              " is empty" + (attribute[0] == 'v' ? " and counts for neither version" : ""));
@@ -100,21 +99,21 @@ void CheckRow(Linter& lint, const xml::Node& row, std::map<std::string, int>& fi
         const std::string text = WideToAnsi(*ver);
         const std::string stored = NormaliseVer(text);
         if (stored != text) {
-            lint.Add(&row, false, "ver " + Quoted(text) + " is read as " + Quoted(stored));
+            lint.Add(row, false, "ver " + Quoted(text) + " is read as " + Quoted(stored));
         } else if (CountsFor(text) == 0) {
-            lint.Add(&row, false, "ver " + Quoted(text) + " counts for neither version: only \"1\" and \"2\" do");
+            lint.Add(row, false, "ver " + Quoted(text) + " counts for neither version: only \"1\" and \"2\" do");
         }
     }
     if (name) {
         const std::string text = WideToAnsi(*name);
         if (text.find_first_of("\\/:") != std::string::npos) {
-            lint.Add(&row, false, "name " + Quoted(text) +
+            lint.Add(row, false, "name " + Quoted(text) +
                                       " holds a folder or drive separator: a module's file name never does, so "
                                       "this row never matches");
         }
         const auto [first, isNew] = firstLines.emplace(UpperCase(text), xml::LineOf(row));
         if (!isNew) {
-            lint.Add(&row, false, "name " + Quoted(text) + " is listed again" +
+            lint.Add(row, false, "name " + Quoted(text) + " is listed again" +
                                       (first->second > 0 ? " (first on line " + std::to_string(first->second) + ")"
                                                          : std::string()) +
                                       ": this row never answers");
@@ -122,7 +121,7 @@ void CheckRow(Linter& lint, const xml::Node& row, std::map<std::string, int>& fi
     }
     for (const xml::Node* nested : xml::ChildNodes(row)) {
         if (xml::KindOf(*nested) == xml::NodeKind::Element) {
-            lint.Add(nested, false, "an element inside a row is ignored");
+            lint.Add(*nested, false, "an element inside a row is ignored");
         }
     }
 }
