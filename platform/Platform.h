@@ -1,10 +1,11 @@
 // The one place that names the platform: how a function leaves or enters a
-// module, and the calling convention of the library's export.
+// module. The export's calling convention is in the public header.
 #pragma once
 
 #if defined(_WIN32)
-#define KX_EXPORT
-#define KX_STDCALL __stdcall
+// The .def file names the export.
+#define KX_EXPORT_BEGIN
+#define KX_EXPORT_END
 // Callers import through the import library, without dllimport, so that
 // the same objects also link against a stand-in with no DLL behind it.
 #if defined(MODULELIB_BUILDING)
@@ -13,7 +14,7 @@
 #define MODULELIB_API
 #endif
 #else
-#define KX_EXPORT __attribute__((visibility("default")))
-#define KX_STDCALL
+#define KX_EXPORT_BEGIN _Pragma("GCC visibility push(default)")
+#define KX_EXPORT_END _Pragma("GCC visibility pop")
 #define MODULELIB_API __attribute__((visibility("default")))
 #endif

@@ -50,7 +50,7 @@ bool UserTypeSettles(std::int32_t UserType) { return UserType == 1; }
 
 bool InnerVerTypeSettles(std::int32_t InnerVerType) { return InnerVerType >= 1 && InnerVerType <= 2; }
 
-extern "C" std::int32_t KX_STDCALL getPortalInVersion(const char* RootPath, std::int32_t /*Reserved*/)
+extern "C" std::int32_t KXMORVVER_CALL getPortalInVersion(const char* RootPath, std::int32_t /*Reserved*/)
 {
     if (UserTypeSettles(GetUserType())) return 3;
     const std::int32_t innerVerType = GetInnerVerType();

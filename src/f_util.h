@@ -19,11 +19,11 @@ struct TInfo {
 // while no file has loaded; a failed load leaves it as the load left it.
 extern std::vector<TInfo> PortalVerTable;
 
-// The query that the host calls. RootPath: the address of a zero-terminated
-// folder path, ending in a backslash, under which "AppComs\Main\PortalVer.cfg"
-// lies. The second argument is never read. Gives 3, 1 or 2; a failure of the
-// module library or the runtime passes out as an exception.
-extern "C" KX_EXPORT std::int32_t KX_STDCALL getPortalInVersion(const char* RootPath, std::int32_t Reserved);
+// The query that the host calls, declared as integrators see it; the one
+// symbol the library exports.
+KX_EXPORT_BEGIN
+#include "KxMorvVer.h"
+KX_EXPORT_END
 
 // The UserType and InnerVerType settings of the installation's KXStatic.cfg;
 // 0 when the file is missing or the setting cannot be read.

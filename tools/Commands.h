@@ -25,7 +25,7 @@ QueryArgs ParseQueryArgs(const std::vector<std::string>& args, bool allowTrace, 
 // what went wrong and gives non-zero where something did. Usage errors are
 // raised as std::invalid_argument.
 int PrepareQuery(const std::string& appDir, const std::optional<std::string>& root, bool trace,
-                 PortalInVersionFn& query, std::string& rootPath);
+                 getPortalInVersion_t& query, std::string& rootPath);
 
 // Why a portal version file did not load, in a few words.
 std::string LoadErrorText(const xml::LoadStatus& status);

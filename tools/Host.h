@@ -1,19 +1,17 @@
 // What the host command needs of its platform.
 #pragma once
 
-#include "../platform/Platform.h"
+#include "KxMorvVer.h"
 
 #include <cstdint>
 #include <string>
-
-using PortalInVersionFn = std::int32_t(KX_STDCALL*)(const char* RootPath, std::int32_t Reserved);
 
 // The library's file name, as the host loads it.
 extern const char* const kLibraryName;
 
 // Loads the library and looks its query up by name. Throws
 // std::runtime_error with the loader's reason.
-PortalInVersionFn LoadPortalInVersion();
+getPortalInVersion_t LoadPortalInVersion();
 
 // Sets up the calling thread as the host's threads are set up.
 void InitHostThread();

@@ -208,7 +208,7 @@ std::string LoadErrorText(const xml::LoadStatus& status)
 int Explain(const std::vector<std::string>& args)
 {
     const QueryArgs options = ParseQueryArgs(args, false, true);
-    PortalInVersionFn query = nullptr;
+    getPortalInVersion_t query = nullptr;
     std::string rootPath;
     if (const int status = PrepareQuery(options.appDir, options.root, false, query, rootPath); status != 0) {
         return status;

@@ -18,6 +18,7 @@ const char* const kUsage =
     "usage: portalver [--trace] [--root ROOT] [APP_DIR]\n"
     "       portalver explain [--json] [--root ROOT] [APP_DIR]\n"
     "       portalver lint [--json] [--strict] FILE\n"
+    "       portalver --help | --version\n"
     "\n"
     "Loads the library as the host does, asks it which inner version of the\n"
     "portal applies on the installation in APP_DIR, and prints the answer:\n"
@@ -36,6 +37,7 @@ const char* const kUsage =
     "  --trace      print each call the library makes of the module library to\n"
     "               standard error\n"
     "  --help       print this text\n"
+    "  --version    print the version of the library and its tools\n"
     "\n"
     "explain prints the settings read, whether the portal version file loaded,\n"
     "each sub-application with the version found for it, and the answer with\n"
@@ -47,7 +49,7 @@ const char* const kUsage =
 int Query(const std::vector<std::string>& args)
 {
     const QueryArgs options = ParseQueryArgs(args, true, false);
-    PortalInVersionFn query = nullptr;
+    getPortalInVersion_t query = nullptr;
     std::string rootPath;
     if (const int status = PrepareQuery(options.appDir, options.root, options.trace, query, rootPath); status != 0) {
         return status;
@@ -95,7 +97,7 @@ QueryArgs ParseQueryArgs(const std::vector<std::string>& args, bool allowTrace, 
 }
 
 int PrepareQuery(const std::string& appDir, const std::optional<std::string>& root, bool trace,
-                 PortalInVersionFn& query, std::string& rootPath)
+                 getPortalInVersion_t& query, std::string& rootPath)
 {
     if (!IsFolder(appDir)) {
         std::fprintf(stderr, "portalver: %s: no such folder\n", appDir.c_str());
@@ -121,6 +123,10 @@ int main(int argc, char** argv)
     for (const std::string& arg : args) {
         if (arg == "--help") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::puts("portalver " KX_VERSION);
             return 0;
         }
     }

@@ -135,6 +135,13 @@ TEST(Portalver, HelpExplainsTheAnswers)
     }
 }
 
+TEST(Portalver, VersionIsTheProjects)
+{
+    const RunResult result = Portalver({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "portalver " KX_VERSION "\n");
+}
+
 TEST(Portalver, ALibraryThatCannotBeLoadedIsReported)
 {
     // A copy of the program, with the DLLs it needs to start but away from

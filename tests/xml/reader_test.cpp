@@ -167,17 +167,18 @@ TEST(XmlReader, RefusesDeepNesting)
 TEST(XmlReader, LoadsUpToTheSizeLimitAndNoFurther)
 {
     const TempDir dir;
-    const std::string head = "<r><m name=\"a.dll\" ver=\"2\"/>";
-    const std::string tail = "</r>";
-    std::string atLimit = head + std::string(xml::kMaxFileBytes - head.size() - tail.size(), ' ') + tail;
-    ASSERT_EQ(atLimit.size(), xml::kMaxFileBytes);
+    // One row, padded with blanks to the given size.
+    const auto fileOfSize = [](std::size_t size) {
+        const std::string head = "<r><m name=\"a.dll\" ver=\"2\"/>";
+        const std::string tail = "</r>";
+        return head + std::string(size - head.size() - tail.size(), ' ') + tail;
+    };
     {
-        const Loaded loaded = LoadText(dir, atLimit);
+        const Loaded loaded = LoadText(dir, fileOfSize(xml::kMaxFileBytes));
         ASSERT_TRUE(loaded.document);
         EXPECT_EQ(Rows(loaded).size(), 1u);
     }
-    atLimit.insert(head.size(), " ");
-    const Loaded loaded = LoadText(dir, atLimit);
+    const Loaded loaded = LoadText(dir, fileOfSize(xml::kMaxFileBytes + 1));
     EXPECT_FALSE(loaded.document);
     EXPECT_EQ(loaded.status.error, xml::LoadError::TooLarge);
 }

@@ -10,17 +10,17 @@
 
 const char* const kLibraryName = "libKxMorvVer.so";
 
-PortalInVersionFn LoadPortalInVersion()
+getPortalInVersion_t LoadPortalInVersion()
 {
-    // From ../lib beside the program, named in full: a run path would not
+    // From the tools' library folder, named in full: a run path would not
     // apply where a sanitizer intercepts dlopen. The library stays loaded
     // until the program ends.
-    const std::string path = ProgramFolder() + "../lib/" + kLibraryName;
+    const std::string path = ProgramFolder() + KX_LIBRARY_FOLDER + kLibraryName;
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) throw std::runtime_error(dlerror());
     void* query = dlsym(library, "getPortalInVersion");
     if (query == nullptr) throw std::runtime_error(dlerror());
-    return reinterpret_cast<PortalInVersionFn>(query);
+    return reinterpret_cast<getPortalInVersion_t>(query);
 }
 
 void InitHostThread() {}

@@ -30,16 +30,16 @@ std::string LastErrorText()
 
 }  // namespace
 
-PortalInVersionFn LoadPortalInVersion()
+getPortalInVersion_t LoadPortalInVersion()
 {
-    // From the program's own folder, named in full. The library stays loaded
-    // until the program ends.
-    const std::string path = ProgramFolder() + kLibraryName;
+    // From the tools' library folder (the program's own), named in full.
+    // The library stays loaded until the program ends.
+    const std::string path = ProgramFolder() + KX_LIBRARY_FOLDER + kLibraryName;
     HMODULE library = LoadLibraryA(path.c_str());
     if (library == nullptr) throw std::runtime_error(LastErrorText());
     FARPROC query = GetProcAddress(library, "getPortalInVersion");
     if (query == nullptr) throw std::runtime_error(LastErrorText());
-    return reinterpret_cast<PortalInVersionFn>(reinterpret_cast<void*>(query));
+    return reinterpret_cast<getPortalInVersion_t>(reinterpret_cast<void*>(query));
 }
 
 // The host initialises COM on the threads it queries from.

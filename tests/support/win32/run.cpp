@@ -65,7 +65,10 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
     SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
 
     std::string commandLine;
-    for (const std::string& arg : argv) commandLine += (commandLine.empty() ? "" : " ") + Quote(arg);
+    for (const std::string& arg : argv) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += Quote(arg);
+    }
     std::string environment = Environment(env);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;

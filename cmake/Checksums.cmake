@@ -1,0 +1,41 @@
+# Run by CPack once it has made the packages: adds SHA256SUMS at the top of
+# each, over every file in it, in the form that `sha256sum -c SHA256SUMS`
+# checks, and names the top folder after the package. CPack packs a
+# component's files from its own list, so a file added before packing would
+# not be packed; the package is made again instead.
+cmake_minimum_required(VERSION 3.25)
+foreach(package IN LISTS CPACK_PACKAGE_FILES)
+  cmake_path(GET package FILENAME name)
+  set(work "${CPACK_TOPLEVEL_DIRECTORY}/checksums/${name}")
+  file(REMOVE_RECURSE "${work}")
+  file(MAKE_DIRECTORY "${work}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${package}" WORKING_DIRECTORY "${work}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  file(GLOB top RELATIVE "${work}" "${work}/*")
+  list(LENGTH top count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "${package} has no single top folder: ${top}")
+  endif()
+  string(REGEX REPLACE "\\.(zip|tar\\.gz)$" "" folder "${name}")
+  if(NOT top STREQUAL folder)
+    file(RENAME "${work}/${top}" "${work}/${folder}")
+    set(top "${folder}")
+  endif()
+  file(GLOB_RECURSE files RELATIVE "${work}/${top}" "${work}/${top}/*")
+  set(sums "")
+  foreach(file IN LISTS files)
+    file(SHA256 "${work}/${top}/${file}" hash)
+    string(APPEND sums "${hash}  ${file}\n")
+  endforeach()
+  file(WRITE "${work}/${top}/SHA256SUMS" "${sums}")
+  if(name MATCHES "\\.zip$")
+    set(flags cf)
+    set(format zip)
+  else()
+    set(flags cfz)
+    set(format gnutar)
+  endif()
+  file(REMOVE "${package}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar ${flags} "${package}" --format=${format} "${top}"
+                  WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+endforeach()

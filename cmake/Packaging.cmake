@@ -1,0 +1,51 @@
+# Two packages from one build: the integrator's (the library, its header and
+# the integration notes), and the tools with the stand-in module library
+# they run against. The stand-in is never in the integrator's.
+if(WIN32)
+  set(kx_system win32)
+  set(CPACK_GENERATOR ZIP)
+else()
+  set(kx_system linux-${CMAKE_SYSTEM_PROCESSOR})
+  set(CPACK_GENERATOR TGZ)
+endif()
+
+# The integration notes are the README's section of that name.
+file(READ ${PROJECT_SOURCE_DIR}/README.md kx_readme)
+string(FIND "${kx_readme}" "\n## Integrating the library\n" kx_begin)
+if(kx_begin EQUAL -1)
+  message(FATAL_ERROR "README.md has no section \"Integrating the library\"")
+endif()
+math(EXPR kx_begin "${kx_begin} + 1")
+string(SUBSTRING "${kx_readme}" ${kx_begin} -1 kx_notes)
+string(FIND "${kx_notes}" "\n## " kx_end)
+string(SUBSTRING "${kx_notes}" 0 ${kx_end} kx_notes)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/INTEGRATING.md
+     CONTENT "# KxMorvVer ${PROJECT_VERSION}\n\n${kx_notes}" @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/INTEGRATING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
+
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${kx_system})
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+set(CPACK_KX_INTEGRATOR_COMPONENTS Runtime Development)
+set(CPACK_KX_TOOLS_COMPONENTS Tools StandIn)
+set(CPACK_COMPONENTS_ALL ${CPACK_KX_INTEGRATOR_COMPONENTS} ${CPACK_KX_TOOLS_COMPONENTS})
+set(CPACK_ARCHIVE_INTEGRATOR_FILE_NAME ${CPACK_PACKAGE_FILE_NAME})
+set(CPACK_ARCHIVE_TOOLS_FILE_NAME ${CPACK_PACKAGE_FILE_NAME}-tools)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/Checksums.cmake)
+set(CPACK_VERBATIM_VARIABLES ON)
+include(CPack)
+
+cpack_add_component_group(integrator DISPLAY_NAME "KxMorvVer for integrators")
+cpack_add_component_group(tools DISPLAY_NAME "KxMorvVer tools")
+foreach(component IN LISTS CPACK_KX_INTEGRATOR_COMPONENTS)
+  cpack_add_component(${component} GROUP integrator)
+endforeach()
+foreach(component IN LISTS CPACK_KX_TOOLS_COMPONENTS)
+  cpack_add_component(${component} GROUP tools)
+endforeach()

@@ -1,0 +1,30 @@
+# One language runtime for the host and both DLLs, so that strings, lists
+# and exceptions cross between them: the runtime's own DLLs, not copies
+# linked into each module. They lie beside the programs.
+set(KX_RUNTIME_DLLS "")
+foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                  OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${found}")
+    find_file(found_${dll} ${dll} PATHS /usr/${KX_MINGW}/lib /usr/${KX_MINGW}/bin NO_DEFAULT_PATH REQUIRED)
+    set(found ${found_${dll}})
+  endif()
+  list(APPEND KX_RUNTIME_DLLS ${found})
+endforeach()
+file(COPY ${KX_RUNTIME_DLLS} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+add_link_options(-shared-libgcc)
+
+# Installs the runtime DLLs into DESTINATION as part of COMPONENT; stripped
+# when the install strips, like the modules beside them.
+function(kx_install_runtime_dlls destination component)
+  install(FILES ${KX_RUNTIME_DLLS} DESTINATION ${destination} COMPONENT ${component})
+  foreach(dll IN LISTS KX_RUNTIME_DLLS)
+    cmake_path(GET dll FILENAME name)
+    install(CODE "
+      if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
+                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
+                        COMMAND_ERROR_IS_FATAL ANY)
+      endif()" COMPONENT ${component})
+  endforeach()
+endfunction()
