@@ -14,17 +14,25 @@ endforeach()
 file(COPY ${KX_RUNTIME_DLLS} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 add_link_options(-shared-libgcc)
 
+# Strips the image installed as DESTINATION/NAME when the install strips.
+# binutils stamps an image it rewrites with the time of day unless
+# SOURCE_DATE_EPOCH says otherwise; 0 leaves it without a stamp, as the
+# linker made it, so that a stripped image is as reproducible as a built one.
+function(kx_strip_installed destination name component)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_COMMAND}\" -E env SOURCE_DATE_EPOCH=0 \"${CMAKE_STRIP}\"
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()" COMPONENT ${component})
+endfunction()
+
 # Installs the runtime DLLs into DESTINATION as part of COMPONENT; stripped
 # when the install strips, like the modules beside them.
 function(kx_install_runtime_dlls destination component)
   install(FILES ${KX_RUNTIME_DLLS} DESTINATION ${destination} COMPONENT ${component})
   foreach(dll IN LISTS KX_RUNTIME_DLLS)
     cmake_path(GET dll FILENAME name)
-    install(CODE "
-      if(CMAKE_INSTALL_DO_STRIP)
-        execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded
-                                \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
-                        COMMAND_ERROR_IS_FATAL ANY)
-      endif()" COMPONENT ${component})
+    kx_strip_installed(${destination} ${name} ${component})
   endforeach()
 endfunction()

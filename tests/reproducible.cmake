@@ -1,18 +1,12 @@
 # Builds the library from SOURCE twice, in two new folders under WORK (one
-# with a blank in its name), with the same compiler or toolchain file, and
+# with a blank in its name), with the same compiler or toolchain file, the
+# second with a SOURCE_DATE_EPOCH and the first without (so that nothing may
+# stamp the time of day, nor take the date from the environment), and
 # fails unless both give the same bytes: as built, and as installed
-# (stripped) by the Runtime component.
+# (stripped) by the Runtime component. When the calling build is of the same
+# type, its own library (BUILT) must be those bytes too: a release can be
+# rebuilt and checked against its SHA256SUMS.
 cmake_minimum_required(VERSION 3.25)
-find_package(Git QUIET)
-set(epoch 0)
-if(GIT_FOUND)
-  execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE}" log -1 --format=%ct
-                  OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc ERROR_QUIET)
-  if(rc EQUAL 0 AND commit_time MATCHES "^[0-9]+$")
-    set(epoch ${commit_time})
-  endif()
-endif()
-
 if(TOOLCHAIN)
   set(compiler_args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
 else()
@@ -21,17 +15,22 @@ endif()
 
 set(builds "${WORK}/one" "${WORK}/the other")
 foreach(dir IN LISTS builds)
+  if(dir MATCHES "other$")
+    set(env SOURCE_DATE_EPOCH=86400)
+  else()
+    set(env --unset=SOURCE_DATE_EPOCH)
+  endif()
   file(REMOVE_RECURSE "${dir}")
   foreach(step IN ITEMS configure build install)
     if(step STREQUAL "configure")
       set(command -S "${SOURCE}" -B "${dir}" -G "${GENERATOR}" ${compiler_args}
-                  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF)
+                  -DCMAKE_BUILD_TYPE=${TYPE} -DBUILD_TESTING=OFF)
     elseif(step STREQUAL "build")
       set(command --build "${dir}" --target KxMorvVer)
     else()
       set(command --install "${dir}" --component Runtime --strip --prefix "${dir}/installed")
     endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=${epoch} ${CMAKE_COMMAND} ${command}
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${CMAKE_COMMAND} ${command}
                     OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
       message(FATAL_ERROR "${step} in ${dir} failed:\n${output}")
@@ -52,3 +51,11 @@ foreach(copy IN LISTS copies)
     message(FATAL_ERROR "${copy} differs between \"${one}\" and \"${other}\"")
   endif()
 endforeach()
+if(EXISTS "${BUILT}")
+  file(GLOB_RECURSE built "${one}/*/${LIBRARY}")
+  list(FILTER built EXCLUDE REGEX "/installed/")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${BUILT}" "${built}" RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${BUILT} differs from the same library built in \"${one}\"")
+  endif()
+endif()
