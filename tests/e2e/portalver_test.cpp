@@ -144,16 +144,22 @@ TEST(Portalver, VersionIsTheProjects)
 
 TEST(Portalver, ALibraryThatCannotBeLoadedIsReported)
 {
-    // A copy of the program, with the DLLs it needs to start but away from
-    // the folder its library is found in.
+    // A copy of the program, with the modules it needs to start where it
+    // finds them, but without the library.
     const TempDir dir;
     const std::filesystem::path program(KX_PORTALVER);
+    const std::filesystem::path library(KX_LIBRARY);
     const std::filesystem::path bin = dir.path() / "bin";
+    const std::filesystem::path modules =
+        (bin / library.parent_path().lexically_relative(program.parent_path())).lexically_normal();
     std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(modules);
     std::filesystem::copy_file(program, bin / program.filename());
-    for (const auto& file : std::filesystem::directory_iterator(program.parent_path())) {
+    for (const auto& file : std::filesystem::directory_iterator(library.parent_path())) {
         const std::string name = file.path().filename().string();
-        if (name.ends_with(".dll") && name != KX_LIBRARY_NAME) std::filesystem::copy_file(file.path(), bin / name);
+        if ((name.ends_with(".dll") || name.ends_with(".so")) && name != KX_LIBRARY_NAME) {
+            std::filesystem::copy_file(file.path(), modules / name);
+        }
     }
     const RunResult result = RunProgram({(bin / program.filename()).string(), KX_EXAMPLE});
     EXPECT_EQ(result.exitCode, 1);
