@@ -29,7 +29,7 @@ inline void CheckPortalVerLoad(const std::string& path)
         Require(document != nullptr, "a loaded file loads again");
         const xml::Node* root = xml::DocumentElement(*document);
         Require(root != nullptr, "a loaded file has a document element");
-        Require(PortalVerTable.size() == xml::ChildNodes(*root).size(), "one row per child of the document element");
+        Require(PortalVerTable.size() == xml::ChildNodes(*document, *root).size(), "one row per child of the document element");
     }
     for (const TInfo& row : PortalVerTable) {
         const std::int32_t value = StrToIntDef(row.Ver, 1);

@@ -12,10 +12,10 @@ namespace {
 const char* const kMainFolder = "AppComs\\Main\\";
 
 // A missing attribute reads as empty text, so that a comment or other
-// non-element row does no harm.
-AnsiString AttributeText(const xml::Node& node, std::u16string_view name)
+// non-element row does no harm. The reader gives it in the host's code page.
+AnsiString AttributeText(const xml::Document& document, const xml::Node& node, std::string_view name)
 {
-    return WideToAnsi(xml::Attribute(node, name).value_or(WideString()));
+    return xml::Attribute(document, node, name).value_or(AnsiString());
 }
 
 // a equals upper, an ASCII upper-cased text, once a is upper-cased too;
@@ -95,11 +95,11 @@ bool LoadPortalVer(const AnsiString& FileName)
         if (!document) return false;
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) return false;
-        const std::vector<const xml::Node*> rows = xml::ChildNodes(*root);
+        const std::vector<const xml::Node*> rows = xml::ChildNodes(*document, *root);
         PortalVerTable.resize(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            PortalVerTable[i].Name = AttributeText(*rows[i], u"name");
-            PortalVerTable[i].Ver = NormaliseVer(AttributeText(*rows[i], u"ver"));
+            PortalVerTable[i].Name = AttributeText(*document, *rows[i], "name");
+            PortalVerTable[i].Ver = NormaliseVer(AttributeText(*document, *rows[i], "ver"));
         }
         return true;
     } catch (...) {

@@ -68,25 +68,25 @@ const char* KindName(xml::NodeKind kind)
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 // The attribute the file names in another letter case, if any.
-std::optional<std::string> OtherCase(const std::vector<WideString>& names, const std::string& wanted)
+std::optional<std::string> OtherCase(const std::vector<AnsiString>& names, const std::string& wanted)
 {
-    for (const WideString& name : names) {
-        const std::string text = WideToAnsi(name);
+    for (const AnsiString& text : names) {
         if (text != wanted && UpperCase(text) == UpperCase(wanted)) return text;
     }
     return std::nullopt;
 }
 
-void CheckRow(Linter& lint, const xml::Node& row, std::map<std::string, int>& firstLines)
+void CheckRow(Linter& lint, const xml::Document& document, const xml::Node& row,
+              std::map<std::string, int>& firstLines)
 {
     if (xml::KindOf(row) != xml::NodeKind::Element) {
         lint.Add(row, false, std::string(KindName(xml::KindOf(row))) +
                                   " among the rows is a row of its own, with an empty name: it never matches a module");
         return;
     }
-    const std::vector<WideString> names = xml::AttributeNames(row);
-    const std::optional<WideString> name = xml::Attribute(row, u"name");
-    const std::optional<WideString> ver = xml::Attribute(row, u"ver");
+    const std::vector<AnsiString> names = xml::AttributeNames(document, row);
+    const std::optional<AnsiString> name = xml::Attribute(document, row, "name");
+    const std::optional<AnsiString> ver = xml::Attribute(document, row, "ver");
     for (const char* attribute : {"name", "ver"}) {
         if ((attribute[0] == 'n' ? name : ver).has_value()) continue;
         const std::optional<std::string> other = OtherCase(names, attribute);
@@ -96,7 +96,7 @@ void CheckRow(Linter& lint, const xml::Node& row, std::map<std::string, int>& fi
                              " is empty" + (attribute[0] == 'v' ? " and counts for neither version" : ""));
     }
     if (ver) {
-        const std::string text = WideToAnsi(*ver);
+        const std::string& text = *ver;
         const std::string stored = NormaliseVer(text);
         if (stored != text) {
             lint.Add(row, false, "ver " + Quoted(text) + " is read as " + Quoted(stored));
@@ -105,7 +105,7 @@ void CheckRow(Linter& lint, const xml::Node& row, std::map<std::string, int>& fi
         }
     }
     if (name) {
-        const std::string text = WideToAnsi(*name);
+        const std::string& text = *name;
         if (text.find_first_of("\\/:") != std::string::npos) {
             lint.Add(row, false, "name " + Quoted(text) +
                                       " holds a folder or drive separator: a module's file name never does, so "
@@ -119,7 +119,7 @@ void CheckRow(Linter& lint, const xml::Node& row, std::map<std::string, int>& fi
                                       ": this row never answers");
         }
     }
-    for (const xml::Node* nested : xml::ChildNodes(row)) {
+    for (const xml::Node* nested : xml::ChildNodes(document, row)) {
         if (xml::KindOf(*nested) == xml::NodeKind::Element) {
             lint.Add(*nested, false, "an element inside a row is ignored");
         }
@@ -141,7 +141,7 @@ std::vector<Diagnostic> Check(const std::string& file)
         return lint.diagnostics();
     }
     std::map<std::string, int> firstLines;
-    for (const xml::Node* row : xml::ChildNodes(*root)) CheckRow(lint, *row, firstLines);
+    for (const xml::Node* row : xml::ChildNodes(*document, *root)) CheckRow(lint, *document, *row, firstLines);
     return lint.diagnostics();
 }
 

@@ -6,12 +6,18 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace xml {
 
 // The bytes of the regular file at path, of at most kMaxFileBytes; nullopt,
 // with the reason in status when given, otherwise. Resets status first.
 std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* status);
+
+// Whether the file must not be parsed: it holds a NUL character, an element
+// with more than kMaxAttributes attributes, or elements nested deeper than
+// kMaxDepth. Says why in status, when given.
+bool RefusedBeforeParsing(std::string_view file, LoadStatus* status);
 
 // Records where a parse failed and the parser's message, without its line
 // end.

@@ -24,6 +24,13 @@ using DocumentPtr = std::unique_ptr<Document, DocumentDeleter>;
 // A larger file is refused without being parsed.
 constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 
+// Levels of elements, the document element's counted as one.
+constexpr int kMaxDepth = 256;
+
+// Attributes of one element, namespace declarations included: a row has two
+// or three, and a parser checks each against all before it for duplicates.
+constexpr int kMaxAttributes = 64;
+
 enum class LoadError {
     None,
     Missing,        // no file at the path
@@ -44,31 +51,38 @@ struct LoadStatus {
 
 // Reads and parses the whole file at path. Whitespace-only text is dropped
 // (but under xml:space="preserve"), nothing external is fetched, nothing is
-// validated, and a document type declaration is refused. Gives null on any
-// failure, and the reason in status when given. Prints nothing.
+// validated, and a document type declaration is refused, as is an element
+// nested deeper than kMaxDepth or with more than kMaxAttributes attributes.
+// Gives null on any failure, and the reason in status when given. Prints
+// nothing.
 DocumentPtr LoadDocument(const WideString& path, LoadStatus* status = nullptr);
 
 // The document's top-level element, or null.
 const Node* DocumentElement(const Document& document);
 
-// All child nodes of every kind, in document order: elements, comments,
-// processing instructions, CDATA sections and text that is not whitespace.
-std::vector<const Node*> ChildNodes(const Node& node);
+// The child nodes of the document element: every kind, in document order:
+// elements, comments, processing instructions, CDATA sections (each section
+// one node, as written) and text that is not whitespace. Of an element among
+// them, its element children; nothing deeper is kept. Throws
+// std::runtime_error where the parser's objects fail, never giving fewer.
+std::vector<const Node*> ChildNodes(const Document& document, const Node& node);
 
-// The value of the attribute whose qualified name is exactly name, or nullopt
-// when node carries none (every node that is not an element).
-std::optional<WideString> Attribute(const Node& node, std::u16string_view name);
+// The value, in the host's code page, of the attribute whose qualified name
+// is exactly name, prefix included, or nullopt when node carries none (every
+// node that is not an element). Throws std::runtime_error where the parser's
+// objects fail.
+std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name);
 
 // For diagnostics of a file's content.
-enum class NodeKind { Element, Text, CData, Comment, ProcessingInstruction, Other };
+enum class NodeKind : unsigned char { Element, Text, CData, Comment, ProcessingInstruction, Other };
 NodeKind KindOf(const Node& node);
 
 // The line the node stands on, counted from 1; 0 where the parser does not
 // say.
 int LineOf(const Node& node);
 
-// The qualified names of the node's attributes, in document order; none for
-// a node that is not an element.
-std::vector<WideString> AttributeNames(const Node& node);
+// The qualified names of the node's attributes, in the host's code page and
+// document order; none for a node that is not an element.
+std::vector<AnsiString> AttributeNames(const Document& document, const Node& node);
 
 }  // namespace xml

@@ -36,8 +36,17 @@ inline Loaded LoadQuietly(const std::string& path)
 inline std::vector<const xml::Node*> Rows(const Loaded& loaded)
 {
     const xml::Node* root = xml::DocumentElement(*loaded.document);
-    return root == nullptr ? std::vector<const xml::Node*>{} : xml::ChildNodes(*root);
+    return root == nullptr ? std::vector<const xml::Node*>{} : xml::ChildNodes(*loaded.document, *root);
 }
+
+// The value of the attribute name of node, as the reader gives it.
+inline std::optional<AnsiString> Attr(const Loaded& loaded, const xml::Node* node, std::string_view name)
+{
+    return xml::Attribute(*loaded.document, *node, name);
+}
+
+// Unicode text in the host's code page, as the reader gives values.
+inline std::optional<AnsiString> Ansi(const char16_t* text) { return WideToAnsi(text); }
 
 struct MalformedCase {
     const char* name;

@@ -1,6 +1,7 @@
 // What the portal version table needs of the XML reader, on every platform.
 #include "ReaderTest.h"
 #include "../support/CaseName.h"
+#include "../support/TestPlatform.h"
 
 #include <fstream>
 
@@ -10,8 +11,6 @@ Loaded LoadText(const TempDir& dir, const std::string& xmlText)
 {
     return LoadQuietly(dir.Write("PortalVer.cfg", xmlText).string());
 }
-
-std::optional<WideString> Attr(const xml::Node* node, std::u16string_view name) { return xml::Attribute(*node, name); }
 
 TEST(XmlReader, GivesEveryKindOfChildButBlankText)
 {
@@ -24,13 +23,13 @@ TEST(XmlReader, GivesEveryKindOfChildButBlankText)
     ASSERT_TRUE(loaded.document);
     const auto rows = Rows(loaded);
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(Attr(rows[0], u"name"), WideString(u"a.dll"));
-    EXPECT_EQ(Attr(rows[0], u"ver"), WideString(u"2"));
+    EXPECT_EQ(Attr(loaded, rows[0], "name"), Ansi(u"a.dll"));
+    EXPECT_EQ(Attr(loaded, rows[0], "ver"), Ansi(u"2"));
     for (std::size_t i = 1; i < rows.size(); ++i) {
-        EXPECT_EQ(Attr(rows[i], u"name"), std::nullopt) << i;
+        EXPECT_EQ(Attr(loaded, rows[i], "name"), std::nullopt) << i;
     }
     // Nested elements are the row's own children, not rows.
-    EXPECT_EQ(xml::ChildNodes(*rows[4]).size(), 1u);
+    EXPECT_EQ(xml::ChildNodes(*loaded.document, *rows[4]).size(), 1u);
 }
 
 TEST(XmlReader, LoadsLongTextAndCData)
@@ -40,7 +39,7 @@ TEST(XmlReader, LoadsLongTextAndCData)
     const Loaded loaded = LoadText(dir, "<r><![CDATA[" + longText + "]]><!--" + longText + "--><?pi " + longText +
                                             "?>" + longText + "<m name=\"a\"/></r>");
     ASSERT_TRUE(loaded.document) << loaded.status.message;
-    EXPECT_GE(Rows(loaded).size(), 5u);
+    EXPECT_EQ(Rows(loaded).size(), 5u);
 }
 
 TEST(XmlReader, MatchesAttributeNamesExactly)
@@ -51,12 +50,12 @@ TEST(XmlReader, MatchesAttributeNamesExactly)
     ASSERT_TRUE(loaded.document);
     const auto rows = Rows(loaded);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(Attr(rows[0], u"name"), std::nullopt);
-    EXPECT_EQ(Attr(rows[0], u"x:name"), WideString(u"prefixed"));
-    EXPECT_EQ(Attr(rows[0], u"NAME"), WideString(u"upper"));
-    EXPECT_EQ(Attr(rows[0], u"ver"), WideString(u""));
-    EXPECT_EQ(Attr(rows[1], u"name"), WideString(u"plain"));
-    EXPECT_EQ(Attr(rows[1], u"ver"), std::nullopt);
+    EXPECT_EQ(Attr(loaded, rows[0], "name"), std::nullopt);
+    EXPECT_EQ(Attr(loaded, rows[0], "x:name"), Ansi(u"prefixed"));
+    EXPECT_EQ(Attr(loaded, rows[0], "NAME"), Ansi(u"upper"));
+    EXPECT_EQ(Attr(loaded, rows[0], "ver"), Ansi(u""));
+    EXPECT_EQ(Attr(loaded, rows[1], "name"), Ansi(u"plain"));
+    EXPECT_EQ(Attr(loaded, rows[1], "ver"), std::nullopt);
 }
 
 TEST(XmlReader, ExpandsCharacterReferencesAndKeepsBlanksInValues)
@@ -66,27 +65,73 @@ TEST(XmlReader, ExpandsCharacterReferencesAndKeepsBlanksInValues)
     ASSERT_TRUE(loaded.document);
     const auto rows = Rows(loaded);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(Attr(rows[0], u"name"), WideString(u"a&b\u4E2D.dll"));
-    EXPECT_EQ(Attr(rows[0], u"ver"), WideString(u" 2"));
+    EXPECT_EQ(Attr(loaded, rows[0], "name"), Ansi(u"a&b\u4E2D.dll"));
+    EXPECT_EQ(Attr(loaded, rows[0], "ver"), Ansi(u" 2"));
 }
 
 TEST(XmlReader, KeepsBlankTextWhereTheDocumentAsksToPreserveIt)
 {
     const TempDir dir;
-    const Loaded loaded = LoadText(dir, "<r xml:space=\"preserve\">\n  <m/>\n</r>");
-    ASSERT_TRUE(loaded.document);
-    EXPECT_EQ(Rows(loaded).size(), 3u);
-
-    // The nearest xml:space decides.
-    const Loaded inner = LoadText(dir, "<o xml:space=\"preserve\"><r xml:space=\"default\">\n  <m/>\n</r></o>");
+    struct Case {
+        const char* text;
+        std::size_t rows;
+    };
+    for (const Case& c : {Case{"<r xml:space=\"preserve\">\n  <m/>\n</r>", 3},
+                          Case{"<r xml:space=\"default\">\n  <m/>\n</r>", 1},
+                          Case{"<r xml:space=\"preserve \">\n  <m/>\n</r>", 1},
+                          Case{"<r space=\"preserve\">\n  <m/>\n</r>", 1},
+                          Case{"<r>\t\r\n <m/>\n</r>", 1}}) {
+        const Loaded loaded = LoadText(dir, c.text);
+        ASSERT_TRUE(loaded.document) << c.text;
+        EXPECT_EQ(Rows(loaded).size(), c.rows) << c.text;
+    }
+    // Below the rows only elements are kept, whatever xml:space says.
+    const Loaded inner = LoadText(dir, "<o xml:space=\"preserve\"><r>\n  <m/>\n</r></o>");
     ASSERT_TRUE(inner.document);
     const auto outer = Rows(inner);
     ASSERT_EQ(outer.size(), 1u);
-    EXPECT_EQ(xml::ChildNodes(*outer[0]).size(), 1u);
-    const Loaded inherited = LoadText(dir, "<o xml:space=\"preserve\"><r>\n  <m/>\n</r></o>");
-    ASSERT_TRUE(inherited.document);
-    EXPECT_EQ(xml::ChildNodes(*Rows(inherited)[0]).size(), 3u);
+    EXPECT_EQ(xml::ChildNodes(*inner.document, *outer[0]).size(), 1u);
 }
+
+// A tree builder merges some neighbours into one node; the reader gives each
+// as written.
+struct SequenceCase {
+    const char* name;
+    const char* text;
+    std::vector<xml::NodeKind> kinds;
+    const char* wineLimit = nullptr;  // how Wine's reader differs, where it does
+};
+
+class SequenceTest : public ::testing::TestWithParam<SequenceCase> {};
+
+TEST_P(SequenceTest, GivesEachNodeAsWritten)
+{
+    const TempDir dir;
+    const Loaded loaded = LoadText(dir, GetParam().text);
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    std::vector<xml::NodeKind> kinds;
+    for (const xml::Node* row : Rows(loaded)) kinds.push_back(xml::KindOf(*row));
+    if (kinds != GetParam().kinds && GetParam().wineLimit != nullptr && UnderWine()) {
+        GTEST_SKIP() << "a limit of the test platform: " << GetParam().wineLimit;
+    }
+    EXPECT_EQ(kinds, GetParam().kinds);
+}
+
+using K = xml::NodeKind;
+INSTANTIATE_TEST_SUITE_P(
+    XmlReader, SequenceTest,
+    ::testing::Values(
+        SequenceCase{"CDataBesideCData", "<P><r name=\"x.dll\" ver=\"2\"/><![CDATA[a]]><![CDATA[b]]></P>",
+                     {K::Element, K::CData, K::CData},
+                     "Wine's MSXML merges adjacent CDATA sections into one node"},
+        SequenceCase{"TextBesideCData", "<P>a<![CDATA[b]]>c</P>", {K::Text, K::CData, K::Text}},
+        SequenceCase{"TextSplitByAComment", "<P>a<!--c-->b</P>", {K::Text, K::Comment, K::Text}},
+        SequenceCase{"TextWithReferencesIsOne", "<P>a&amp;b&#65;c</P>", {K::Text}},
+        SequenceCase{"BlankTextBesideCDataIsNone", "<P> <![CDATA[ ]]> </P>", {K::CData}},
+        SequenceCase{"ProcessingInstructionsAndComments", "<P><?a?><!--b--><?c d?></P>",
+                     {K::ProcessingInstruction, K::Comment, K::ProcessingInstruction}},
+        SequenceCase{"NothingOutsideTheDocumentElement", "<!--a--><?b?><P/><!--c-->", {}}),
+    CaseName());
 
 struct EncodedCase {
     const char* name;
@@ -103,7 +148,7 @@ TEST_P(EncodingTest, ReadsValuesAsUnicode)
     ASSERT_TRUE(loaded.document) << loaded.status.message;
     const auto rows = Rows(loaded);
     ASSERT_EQ(rows.size(), GetParam().rows);
-    EXPECT_EQ(Attr(rows[0], u"name"), WideString(GetParam().firstName));
+    EXPECT_EQ(Attr(loaded, rows[0], "name"), Ansi(GetParam().firstName));
 }
 
 INSTANTIATE_TEST_SUITE_P(XmlReader, EncodingTest,
@@ -154,14 +199,60 @@ TEST(XmlReader, RefusesAFolder)
     EXPECT_EQ(loaded.status.error, xml::LoadError::NotRegular);
 }
 
-TEST(XmlReader, RefusesDeepNesting)
+TEST(XmlReader, LoadsUpToTheNestingLimitAndNoFurther)
 {
     const TempDir dir;
-    std::string deep;
-    for (int i = 0; i < 100000; ++i) deep += "<a>";
-    const Loaded loaded = LoadText(dir, deep);
-    EXPECT_FALSE(loaded.document);
-    EXPECT_EQ(loaded.status.error, xml::LoadError::NotWellFormed);
+    const auto nested = [](int levels) {
+        std::string text;
+        for (int i = 0; i < levels; ++i) text += "<a>";
+        for (int i = 0; i < levels; ++i) text += "</a>";
+        return text;
+    };
+    EXPECT_TRUE(LoadText(dir, nested(xml::kMaxDepth)).document);
+    for (const int levels : {xml::kMaxDepth + 1, 100000}) {
+        const Loaded loaded = LoadText(dir, nested(levels));
+        EXPECT_FALSE(loaded.document) << levels;
+        EXPECT_EQ(loaded.status.error, xml::LoadError::NotWellFormed) << levels;
+    }
+}
+
+TEST(XmlReader, LoadsUpToTheAttributeLimitAndNoFurther)
+{
+    const TempDir dir;
+    // Quoted '=' and '>' are values, not attributes; namespace declarations
+    // count.
+    const auto element = [](int attributes) {
+        std::string text = "<r><m xmlns:p=\"urn:p\"";
+        for (int i = 1; i < attributes; ++i) text += " a" + std::to_string(i) + "=\"=>'\"";
+        return text + "/><!-- = = --></r>";
+    };
+    const Loaded atLimit = LoadText(dir, element(xml::kMaxAttributes));
+    ASSERT_TRUE(atLimit.document) << atLimit.status.message;
+    EXPECT_EQ(Attr(atLimit, Rows(atLimit)[0], "a1"), Ansi(u"=>'"));
+    for (const int attributes : {xml::kMaxAttributes + 1, 300000 / 8}) {
+        const Loaded loaded = LoadText(dir, element(attributes));
+        EXPECT_FALSE(loaded.document) << attributes;
+        EXPECT_EQ(loaded.status.error, xml::LoadError::NotWellFormed) << attributes;
+    }
+}
+
+TEST(XmlReader, ANulCharacterIsNoXml)
+{
+    using namespace std::string_literals;
+    const TempDir dir;
+    // In UTF-16 a NUL character is two zero bytes; the others are halves.
+    const auto utf16 = [](const std::string& ascii) {
+        std::string text = "\xFF\xFE";
+        for (const char c : ascii) text += std::string{c, '\0'};
+        return text;
+    };
+    EXPECT_TRUE(LoadText(dir, utf16("<r><m/></r>")).document);
+    for (const std::string& text : {"<r><m name=\"a.dll\" ver=\"2\"/></r>\0<!DOCTYPE r>"s, "<r>\0</r>"s,
+                                    "<r><m name=\"a\0\"/></r>"s, utf16("<r><m/></r>"s + '\0')}) {
+        const Loaded loaded = LoadText(dir, text);
+        EXPECT_FALSE(loaded.document) << text.size();
+        EXPECT_EQ(loaded.status.error, xml::LoadError::NotWellFormed) << text.size();
+    }
 }
 
 TEST(XmlReader, LoadsUpToTheSizeLimitAndNoFurther)

@@ -16,6 +16,8 @@ namespace {
 
 constexpr const char* kUnicode = "UTF-16LE";
 
+}  // namespace
+
 class Converter {
 public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from))
@@ -62,6 +64,8 @@ public:
 private:
     iconv_t cd_;
 };
+
+namespace {
 
 bool IsHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
@@ -153,3 +157,39 @@ AnsiString WideToCodePage(const WideString& s, const char* codePage)
 WideString AnsiToWide(const AnsiString& s) { return CodePageToWide(s, HostCodePage()); }
 
 AnsiString WideToAnsi(const WideString& s) { return WideToCodePage(s, HostCodePage()); }
+
+namespace {
+
+// The length of the UTF-8 character that begins with lead; 1 for a byte
+// that begins none.
+std::size_t Utf8SequenceLength(unsigned char lead)
+{
+    if (lead < 0xC2) return 1;
+    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+}
+
+bool IsAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+Utf8ToCodePage::Utf8ToCodePage(const char* codePage)
+{
+    if (IsUtf8(codePage)) return;
+    converter_ = std::make_unique<Converter>(codePage, "UTF-8");
+    std::string ascii(0x7F, '\0');
+    for (std::size_t i = 0; i < ascii.size(); ++i) ascii[i] = static_cast<char>(i + 1);
+    asciiIsItself_ = (*this)(ascii + "\x80") == ascii + "?";
+}
+
+Utf8ToCodePage::~Utf8ToCodePage() = default;
+
+AnsiString Utf8ToCodePage::operator()(std::string_view utf8)
+{
+    if (!converter_ || (asciiIsItself_ && IsAscii(utf8))) return AnsiString(utf8);
+    return converter_->Run(utf8, "?", [](std::string_view rest) {
+        return Utf8SequenceLength(static_cast<unsigned char>(rest.front()));
+    });
+}

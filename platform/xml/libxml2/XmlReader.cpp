@@ -1,30 +1,56 @@
-// The XML reader over libxml2. The file is read here and parsed from memory,
-// so that libxml2 never opens a path itself: it would follow URIs, inflate
-// compressed files and wait on FIFOs.
+// The XML reader over libxml2, as a stream: the file is read here and parsed
+// from memory through SAX2 callbacks that keep only what the table needs,
+// the document element's children with their attributes, and no tree. So
+// libxml2 never opens a path itself (it would follow URIs, inflate
+// compressed files and wait on FIFOs), and a load costs little more than
+// the parse.
+//
+// Checked against libxml2 2.9.14: with entity substitution off, the parser
+// hands an attribute value to startElementNs with every reference resolved
+// but '&', which it writes as "&#38;" (the tree builder decodes it again).
 #include "../XmlReader.h"
 
 #include "../DocumentFile.h"
+#include "../../runtime/posix/CodePage.h"
 
-#include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <stdexcept>
+#include <limits>
+#include <string_view>
 
 namespace xml {
 
-struct Document {
-    xmlDocPtr doc;
+struct Node {
+    std::uint32_t firstAttribute = 0;  // in Document::attributes
+    std::int32_t line = 0;
+    std::uint16_t attributeCount = 0;
+    NodeKind kind = NodeKind::Element;
 };
 
-void DocumentDeleter::operator()(Document* document) const noexcept
-{
-    if (document == nullptr) return;
-    xmlFreeDoc(document->doc);
-    delete document;
-}
+namespace {
+
+// Offsets into Document::text, which holds names and values back to back
+// in the host's code page.
+struct AttributeText {
+    std::uint32_t name, nameLength, value, valueLength;
+};
+
+}  // namespace
+
+struct Document {
+    Node root;
+    std::vector<Node> rows;
+    std::vector<Node> nested;              // the element children of rows
+    std::vector<std::uint32_t> nestedRow;  // the row each of them is in
+    std::vector<AttributeText> attributes;
+    std::string text;
+};
+
+void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
 
 namespace {
 
@@ -62,205 +88,198 @@ struct ParserContextDeleter {
     void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
 };
 
-// What the SAX callbacks below found out during one parse.
-struct ParseWatch {
+std::string_view View(const xmlChar* text) { return text != nullptr ? reinterpret_cast<const char*>(text) : ""; }
+
+// One load in progress: what the callbacks below build, and how far the
+// parse has gone.
+struct Load {
+    xmlParserCtxtPtr ctxt;
+    Document& document;
+    Utf8ToCodePage& toCodePage;
+    int depth = 0;
+    bool documentElementClosed = false;
     bool documentType = false;
-    bool lost = false;  // a node that libxml2 dropped
+    const char* refusal = nullptr;  // why the load stopped itself
+    int refusalLine = 0;
+    bool preserveSpace = false;     // xml:space of the document element
+    bool inText = false;            // the last row is text that may go on
+    bool textIsBlank = false;
+
+    // Stops the parse, which then fails with reason.
+    void Refuse(const char* reason)
+    {
+        if (refusal == nullptr) {
+            refusal = reason;
+            refusalLine = ctxt->input != nullptr ? ctxt->input->line : 0;
+        }
+        xmlStopParser(ctxt);
+    }
+
+    // Text is a row once something else follows it; blank text is none.
+    void EndText()
+    {
+        if (inText && textIsBlank && !preserveSpace) document.rows.pop_back();
+        inText = false;
+    }
+
+    Node& AddRow(NodeKind kind)
+    {
+        EndText();
+        Node& row = document.rows.emplace_back();
+        row.kind = kind;
+        row.line = ctxt->input->line;
+        return row;
+    }
+
+    // Appends text in the host's code page; gives its offset and length.
+    std::pair<std::uint32_t, std::uint32_t> Store(std::string_view utf8)
+    {
+        const std::size_t at = document.text.size();
+        document.text += toCodePage(utf8);
+        return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(document.text.size() - at)};
+    }
 };
+
+Load& LoadOf(void* userData)
+{
+    return *static_cast<Load*>(static_cast<xmlParserCtxtPtr>(userData)->_private);
+}
+
+// A callback runs inside the C parser: nothing may be thrown through it.
+// What fails (memory, for one) stops the parse, and the load fails.
+template <class Body>
+void Guarded(void* userData, Body body)
+{
+    Load& load = LoadOf(userData);
+    try {
+        body(load);
+    } catch (...) {
+        load.Refuse("out of memory");
+    }
+}
+
+// A value as startElementNs gives it, with '&' decoded.
+std::string AttributeValue(const xmlChar* begin, const xmlChar* end)
+{
+    std::string_view value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    std::string decoded;
+    decoded.reserve(value.size());
+    for (std::size_t amp; (amp = value.find('&')) != std::string_view::npos;) {
+        decoded.append(value.substr(0, amp)).push_back('&');
+        value.remove_prefix(std::min(value.size(), amp + (value.substr(amp).starts_with("&#38;") ? 5 : 1)));
+    }
+    return decoded.append(value);
+}
 
 // Called when the parser meets <!DOCTYPE ...>, before any declaration in it
 // is read: stopping here keeps entity declarations from ever being expanded.
 void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-    static_cast<ParseWatch*>(ctxt->_private)->documentType = true;
-    xmlStopParser(ctxt);
+    Load& load = LoadOf(userData);
+    load.documentType = true;
+    xmlStopParser(load.ctxt);
 }
 
-// libxml2 drops a comment, processing instruction or CDATA section that it
-// has no memory for, without a word: such a load must fail, not give fewer
-// rows. These wrappers see that the node arrived and stop the parser where
-// it did not.
-template <class Call>
-void ExpectNewNode(void* userData, Call call)
+// Five entries for each attribute: local name, prefix, URI, value, end of
+// value.
+void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**,
+                  int attributeCount, int, const xmlChar** attributes)
 {
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-    xmlNode* parent = ctxt->node != nullptr ? ctxt->node : reinterpret_cast<xmlNode*>(ctxt->myDoc);
-    const xmlNode* before = parent != nullptr ? parent->last : nullptr;
-    call();
-    if (parent == nullptr || parent->last == before) {
-        static_cast<ParseWatch*>(ctxt->_private)->lost = true;
-        xmlStopParser(ctxt);
-    }
+    Guarded(userData, [&](Load& load) {
+        ++load.depth;
+        if (load.depth == 1) {
+            load.document.root.line = load.ctxt->input->line;
+            for (int i = 0; i < attributeCount; ++i) {
+                const xmlChar* const* a = attributes + 5 * i;
+                if (View(a[1]) == "xml" && View(a[0]) == "space") {
+                    load.preserveSpace = AttributeValue(a[3], a[4]) == "preserve";
+                }
+            }
+            return;
+        }
+        if (load.depth == 3) {
+            Node& nested = load.document.nested.emplace_back();
+            nested.line = load.ctxt->input->line;
+            load.document.nestedRow.push_back(static_cast<std::uint32_t>(load.document.rows.size() - 1));
+            return;
+        }
+        if (load.depth != 2) return;
+        Node& row = load.AddRow(NodeKind::Element);
+        row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
+        row.attributeCount = static_cast<std::uint16_t>(attributeCount);
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* a = attributes + 5 * i;
+            std::string name(View(a[1]));
+            if (!name.empty()) name += ':';
+            name += View(a[0]);
+            const auto [nameAt, nameLength] = load.Store(name);
+            const auto [valueAt, valueLength] = load.Store(AttributeValue(a[3], a[4]));
+            load.document.attributes.push_back({nameAt, nameLength, valueAt, valueLength});
+        }
+    });
 }
 
-void CheckedComment(void* userData, const xmlChar* value)
+void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 {
-    ExpectNewNode(userData, [&] { xmlSAX2Comment(userData, value); });
+    Guarded(userData, [&](Load& load) {
+        if (--load.depth == 0) {
+            load.EndText();
+            load.documentElementClosed = true;
+        }
+    });
 }
 
-void CheckedProcessingInstruction(void* userData, const xmlChar* target, const xmlChar* data)
+void Characters(void* userData, const xmlChar* text, int length)
 {
-    ExpectNewNode(userData, [&] { xmlSAX2ProcessingInstruction(userData, target, data); });
+    Guarded(userData, [&](Load& load) {
+        if (load.depth != 1) return;
+        if (!load.inText) {
+            load.AddRow(NodeKind::Text);
+            load.inText = true;
+            load.textIsBlank = true;
+        }
+        const std::string_view chunk(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+        load.textIsBlank = load.textIsBlank && chunk.find_first_not_of(" \t\r\n") == std::string_view::npos;
+    });
 }
 
-void CheckedCDataBlock(void* userData, const xmlChar* value, int length)
+// Each CDATA section, comment and processing instruction among the rows is
+// a row of its own, as written: a section beside another or beside text is
+// not merged into it.
+template <NodeKind kind>
+void AddRowOfKind(void* userData)
 {
-    ExpectNewNode(userData, [&] { xmlSAX2CDataBlock(userData, value, length); });
+    Guarded(userData, [&](Load& load) {
+        if (load.depth == 1) load.AddRow(kind);
+    });
 }
 
-// Whether a namespace holds the prefix and URI it was given: either copy
-// can fail, and a lost prefix changes an attribute's qualified name.
-bool Holds(const xmlNs* ns, const xmlChar* prefix, const xmlChar* uri)
+void CDataBlock(void* userData, const xmlChar*, int) { AddRowOfKind<NodeKind::CData>(userData); }
+void Comment(void* userData, const xmlChar*) { AddRowOfKind<NodeKind::Comment>(userData); }
+void ProcessingInstruction(void* userData, const xmlChar*, const xmlChar*)
 {
-    if (ns == nullptr || uri == nullptr) return (ns == nullptr) == (uri == nullptr);
-    return ns->href != nullptr && (ns->prefix == nullptr) == (prefix == nullptr);
-}
-
-// An attribute, its value or its namespace can be lost the same way: the
-// new element must hold all that the parser gave.
-void CheckedStartElementNs(void* userData, const xmlChar* localName, const xmlChar* prefix, const xmlChar* uri,
-                           int namespaceCount, const xmlChar** namespaces, int attributeCount, int defaultedCount,
-                           const xmlChar** attributes)
-{
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
-    const xmlNode* parent = ctxt->node;
-    xmlSAX2StartElementNs(userData, localName, prefix, uri, namespaceCount, namespaces, attributeCount,
-                          defaultedCount, attributes);
-    const xmlNode* element = ctxt->node;
-    bool whole = element != nullptr && element != parent && element->type == XML_ELEMENT_NODE;
-
-    // Five entries for each attribute: local name, prefix, URI, value, end
-    // of value. The value as written holds references yet, so only whether
-    // one arrived can be checked; an empty value reads the same either way.
-    // A lost namespace declaration shows in the attributes that use it.
-    int i = 0;
-    for (const xmlAttr* a = whole ? element->properties : nullptr; a != nullptr && whole; a = a->next, ++i) {
-        const xmlChar* const* given = attributes + 5 * i;
-        whole = i < attributeCount && Holds(a->ns, given[1], given[2]) &&
-                (given[4] == given[3] || a->children != nullptr);
-    }
-    whole = whole && i == attributeCount;
-
-    if (!whole) {
-        static_cast<ParseWatch*>(ctxt->_private)->lost = true;
-        xmlStopParser(ctxt);
-    }
+    AddRowOfKind<NodeKind::ProcessingInstruction>(userData);
 }
 
 // Entity substitution, DTD loading, DTD attributes, validation, "huge" mode
 // and recovery all stay off.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
 
-// The character at text[i], with i moved past it. libxml2 hands out
-// well-formed UTF-8; a sequence cut short still ends at the terminator.
-char32_t NextCodePoint(const xmlChar* text, std::size_t& i)
+xmlSAXHandler Callbacks()
 {
-    const unsigned lead = text[i++];
-    if (lead < 0x80) return lead;
-    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    char32_t c = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    for (std::size_t k = 1; k < length && text[i] != 0; ++k) c = (c << 6) | (text[i++] & 0x3Fu);
-    return c;
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    sax.internalSubset = RefuseDocumentType;
+    sax.startElementNs = StartElement;
+    sax.endElementNs = EndElement;
+    sax.characters = Characters;
+    sax.ignorableWhitespace = Characters;
+    sax.cdataBlock = CDataBlock;
+    sax.comment = Comment;
+    sax.processingInstruction = ProcessingInstruction;
+    sax.serror = IgnoreStructuredError;
+    return sax;
 }
-
-WideString FromUtf8(const xmlChar* text)
-{
-    if (text == nullptr) return WideString();
-    // Most values are ASCII: one unit for each byte.
-    std::size_t n = 0;
-    bool ascii = true;
-    for (; text[n] != 0; ++n) ascii = ascii && text[n] < 0x80;
-    if (ascii) return WideString(text, text + n);
-    // Sized exactly first, so that the text keeps no spare room.
-    std::size_t units = 0;
-    for (std::size_t i = 0; text[i] != 0;) units += NextCodePoint(text, i) < 0x10000 ? 1u : 2u;
-    WideString result(units, u'\0');
-    char16_t* out = result.data();
-    for (std::size_t i = 0; text[i] != 0;) {
-        char32_t c = NextCodePoint(text, i);
-        if (c < 0x10000) {
-            *out++ = static_cast<char16_t>(c);
-        } else {
-            c -= 0x10000;
-            *out++ = static_cast<char16_t>(0xD800 + (c >> 10));
-            *out++ = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        }
-    }
-    return result;
-}
-
-bool IsWhitespaceOnly(const xmlChar* text)
-{
-    for (; text != nullptr && *text != 0; ++text) {
-        if (*text != ' ' && *text != '\t' && *text != '\r' && *text != '\n') return false;
-    }
-    return true;
-}
-
-// Whether the nearest xml:space around node says "preserve". Read in place,
-// as libxml2's own getter copies the value and can fail.
-bool PreservesSpace(const xmlNode* node)
-{
-    const auto is = [](const xmlChar* text, const char* expected) {
-        return xmlStrEqual(text, reinterpret_cast<const xmlChar*>(expected)) != 0;
-    };
-    for (; node != nullptr && node->type == XML_ELEMENT_NODE; node = node->parent) {
-        for (const xmlAttr* attribute = node->properties; attribute != nullptr; attribute = attribute->next) {
-            if (attribute->ns == nullptr || !is(attribute->ns->prefix, "xml") || !is(attribute->name, "space")) {
-                continue;
-            }
-            const xmlNode* value = attribute->children;
-            const xmlChar* text =
-                value != nullptr && value->next == nullptr && value->type == XML_TEXT_NODE ? value->content : nullptr;
-            if (is(text, "preserve")) return true;
-            if (is(text, "default")) return false;
-        }
-    }
-    return false;
-}
-
-bool IsDroppedWhitespace(const xmlNode* node)
-{
-    return node->type == XML_TEXT_NODE && IsWhitespaceOnly(node->content) && !PreservesSpace(node->parent);
-}
-
-enum class Match { No, Yes, Unsure };
-
-// Whether the attribute's qualified name is name, compared in place while
-// both are ASCII; Unsure past that.
-Match MatchQualifiedName(const xmlAttr* attribute, std::u16string_view name)
-{
-    const auto consume = [&](const xmlChar* part) {
-        for (; *part != 0; ++part) {
-            if (*part >= 0x80) return Match::Unsure;
-            if (name.empty() || name.front() != *part) return Match::No;
-            name.remove_prefix(1);
-        }
-        return Match::Yes;
-    };
-    if (attribute->ns != nullptr && attribute->ns->prefix != nullptr) {
-        const Match prefix = consume(attribute->ns->prefix);
-        if (prefix != Match::Yes) return prefix;
-        if (name.empty() || name.front() != u':') return Match::No;
-        name.remove_prefix(1);
-    }
-    const Match local = consume(attribute->name);
-    return local == Match::Yes && !name.empty() ? Match::No : local;
-}
-
-WideString QualifiedName(const xmlAttr* attribute)
-{
-    std::string qualified;
-    if (attribute->ns != nullptr && attribute->ns->prefix != nullptr) {
-        qualified = reinterpret_cast<const char*>(attribute->ns->prefix);
-        qualified += ':';
-    }
-    qualified += reinterpret_cast<const char*>(attribute->name);
-    return FromUtf8(reinterpret_cast<const xmlChar*>(qualified.c_str()));
-}
-
-const xmlNode* AsXml(const Node* node) { return reinterpret_cast<const xmlNode*>(node); }
 
 }  // namespace
 
@@ -268,107 +287,86 @@ DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
 {
     const auto content = ReadDocumentFile(path, status);
     if (!content) return nullptr;
+    if (RefusedBeforeParsing(*content, status)) return nullptr;
 
     xmlInitParser();
     const QuietErrors quiet;
+    Utf8ToCodePage toCodePage(HostCodePage());
+    DocumentPtr document(new Document);
     const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt || ctxt->sax == nullptr) return Fail(status, LoadError::Unavailable);
-    ParseWatch watch;
-    ctxt->_private = &watch;
-    ctxt->sax->internalSubset = RefuseDocumentType;
-    ctxt->sax->comment = CheckedComment;
-    ctxt->sax->processingInstruction = CheckedProcessingInstruction;
-    ctxt->sax->cdataBlock = CheckedCDataBlock;
-    ctxt->sax->startElementNs = CheckedStartElementNs;
-    ctxt->sax->serror = IgnoreStructuredError;
+    *ctxt->sax = Callbacks();
+    Load load{ctxt.get(), *document, toCodePage};
+    ctxt->_private = &load;
 
-    // An empty buffer still needs an address.
+    // An empty buffer still needs an address. No tree is built, so there is
+    // no document to free.
     const char* bytes = content->empty() ? "" : content->data();
-    xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), bytes, static_cast<int>(content->size()), nullptr, nullptr,
-                                      kParseOptions);
-    if (watch.documentType || (doc != nullptr && doc->intSubset != nullptr)) {
-        xmlFreeDoc(doc);
-        return Fail(status, LoadError::DocumentType);
-    }
-    // Running out of memory halts the parser but leaves the document marked
-    // well-formed: what it built is incomplete.
-    if (doc != nullptr && (ctxt->errNo == XML_ERR_NO_MEMORY || watch.lost)) {
-        xmlFreeDoc(doc);
-        doc = nullptr;
-    }
-    if (doc == nullptr) {
+    xmlCtxtReadMemory(ctxt.get(), bytes, static_cast<int>(content->size()), nullptr, nullptr, kParseOptions);
+    if (load.documentType) return Fail(status, LoadError::DocumentType);
+    // Running out of memory halts the parser without marking the document
+    // ill-formed: what it gave is incomplete.
+    if (ctxt->wellFormed == 0 || ctxt->errNo == XML_ERR_NO_MEMORY || load.refusal != nullptr ||
+        !load.documentElementClosed) {
         if (status != nullptr) {
             const xmlError& last = ctxt->lastError;
-            DescribeParseError(*status, last.line, last.int2, last.message != nullptr ? last.message : "");
+            if (load.refusal != nullptr) {
+                DescribeParseError(*status, load.refusalLine, 0, load.refusal);
+            } else {
+                DescribeParseError(*status, last.line, last.int2, last.message != nullptr ? last.message : "");
+            }
         }
         return Fail(status, LoadError::NotWellFormed);
     }
-    try {
-        return DocumentPtr(new Document{doc});
-    } catch (...) {
-        xmlFreeDoc(doc);
-        throw;
-    }
+    return document;
 }
 
-const Node* DocumentElement(const Document& document)
-{
-    return reinterpret_cast<const Node*>(xmlDocGetRootElement(document.doc));
-}
+const Node* DocumentElement(const Document& document) { return &document.root; }
 
-std::vector<const Node*> ChildNodes(const Node& node)
+std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 {
     std::vector<const Node*> children;
-    for (const xmlNode* child = AsXml(&node)->children; child != nullptr; child = child->next) {
-        if (!IsDroppedWhitespace(child)) children.push_back(reinterpret_cast<const Node*>(child));
+    if (&node == &document.root) {
+        children.reserve(document.rows.size());
+        for (const Node& row : document.rows) children.push_back(&row);
+    } else if (&node >= document.rows.data() && &node < document.rows.data() + document.rows.size()) {
+        const auto row = static_cast<std::uint32_t>(&node - document.rows.data());
+        const auto [first, last] = std::equal_range(document.nestedRow.begin(), document.nestedRow.end(), row);
+        for (auto i = first; i != last; ++i) {
+            children.push_back(&document.nested[static_cast<std::size_t>(i - document.nestedRow.begin())]);
+        }
     }
     return children;
 }
 
-std::optional<WideString> Attribute(const Node& node, std::u16string_view name)
+namespace {
+
+std::string_view Text(const Document& document, std::uint32_t at, std::uint32_t length)
 {
-    const xmlNode* element = AsXml(&node);
-    if (element->type != XML_ELEMENT_NODE) return std::nullopt;
-    for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
-        const Match match = MatchQualifiedName(attribute, name);
-        if (match == Match::No || (match == Match::Unsure && QualifiedName(attribute) != name)) continue;
-        // Read in place: without a document type there are no entity
-        // references, so the value is its text nodes.
-        WideString value;
-        for (const xmlNode* part = attribute->children; part != nullptr; part = part->next) {
-            if (part->type != XML_TEXT_NODE) throw std::runtime_error("an attribute value that is not text");
-            value += FromUtf8(part->content);
-        }
-        return value;
+    return std::string_view(document.text).substr(at, length);
+}
+
+}  // namespace
+
+std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)
+{
+    for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
+        const AttributeText& a = document.attributes[node.firstAttribute + i];
+        if (Text(document, a.name, a.nameLength) == name) return AnsiString(Text(document, a.value, a.valueLength));
     }
     return std::nullopt;
 }
 
-NodeKind KindOf(const Node& node)
-{
-    switch (AsXml(&node)->type) {
-    case XML_ELEMENT_NODE: return NodeKind::Element;
-    case XML_TEXT_NODE: return NodeKind::Text;
-    case XML_CDATA_SECTION_NODE: return NodeKind::CData;
-    case XML_COMMENT_NODE: return NodeKind::Comment;
-    case XML_PI_NODE: return NodeKind::ProcessingInstruction;
-    default: return NodeKind::Other;
-    }
-}
+NodeKind KindOf(const Node& node) { return node.kind; }
 
-int LineOf(const Node& node)
-{
-    const long line = xmlGetLineNo(AsXml(&node));
-    return line > 0 ? static_cast<int>(line) : 0;
-}
+int LineOf(const Node& node) { return node.line; }
 
-std::vector<WideString> AttributeNames(const Node& node)
+std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {
-    std::vector<WideString> names;
-    const xmlNode* element = AsXml(&node);
-    if (element->type != XML_ELEMENT_NODE) return names;
-    for (const xmlAttr* attribute = element->properties; attribute != nullptr; attribute = attribute->next) {
-        names.push_back(QualifiedName(attribute));
+    std::vector<AnsiString> names;
+    for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
+        const AttributeText& a = document.attributes[node.firstAttribute + i];
+        names.emplace_back(Text(document, a.name, a.nameLength));
     }
     return names;
 }

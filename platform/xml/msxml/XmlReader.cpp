@@ -164,7 +164,7 @@ void Describe(IXMLDOMDocument2& dom, LoadStatus& status)
 DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
 {
     const auto content = ReadDocumentFile(path, status);
-    if (!content) return nullptr;
+    if (!content || RefusedBeforeParsing(*content, status)) return nullptr;
     if (DeclaresDocumentType(*content)) return Fail(status, LoadError::DocumentType);
 
     // Fails where the host has not initialised COM on this thread.
@@ -212,36 +212,49 @@ void Check(HRESULT hr, const char* what)
     if (FAILED(hr)) throw std::runtime_error(what);
 }
 
-std::vector<const Node*> ChildNodes(const Node& node)
+// Walked by sibling, in linear time: a node list taken by index may walk
+// from its start at every step.
+std::vector<const Node*> ChildNodes(const Document&, const Node& node)
 {
-    ComPtr<IXMLDOMNodeList> list;
-    long count = 0;
-    Check(node.com->get_childNodes(&list), "cannot list child nodes");
-    Check(list->get_length(&count), "cannot count child nodes");
+    // Below the rows only elements count, as on every platform.
+    ComPtr<IXMLDOMNode> parent;
+    DOMNodeType parentType = NODE_INVALID;
+    Check(node.com->get_parentNode(&parent), "cannot read a node's parent");
+    if (parent) Check(parent->get_nodeType(&parentType), "cannot read a node's type");
+    const bool rowsOnly = parentType != NODE_DOCUMENT;
+
     std::vector<const Node*> children;
-    children.reserve(static_cast<std::size_t>(count));
-    for (long i = 0; i < count; ++i) {
-        ComPtr<IXMLDOMNode> child;
-        Check(list->get_item(i, &child), "cannot read a child node");
-        if (!child) throw std::runtime_error("a child node is missing");
-        children.push_back(node.owner->Hold(std::move(child)));
+    ComPtr<IXMLDOMNode> child;
+    Check(node.com->get_firstChild(&child), "cannot read a child node");
+    while (child) {
+        ComPtr<IXMLDOMNode> next;
+        Check(child->get_nextSibling(&next), "cannot read a child node");
+        DOMNodeType type = NODE_INVALID;
+        Check(child->get_nodeType(&type), "cannot read a node's type");
+        if (!rowsOnly || type == NODE_ELEMENT) children.push_back(node.owner->Hold(std::move(child)));
+        child = std::move(next);
     }
     return children;
 }
 
-std::optional<WideString> Attribute(const Node& node, std::u16string_view name)
+std::optional<AnsiString> Attribute(const Document&, const Node& node, std::string_view name)
 {
     ComPtr<IXMLDOMElement> element;
     if (FAILED(node.com->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(element.GetAddressOf())))) return std::nullopt;
-    const WideString text(name);
+    const WideString text = AnsiToWide(AnsiString(name));
     const Bstr attributeName(reinterpret_cast<const wchar_t*>(text.c_str()));
     VARIANT value;
     VariantInit(&value);
     const HRESULT hr = element->getAttribute(attributeName.get(), &value);
     Check(hr, "cannot read an attribute");
-    std::optional<WideString> result;
-    if (hr == S_OK && value.vt == VT_BSTR) {
-        result = WideString(reinterpret_cast<const char16_t*>(value.bstrVal), SysStringLen(value.bstrVal));
+    std::optional<AnsiString> result;
+    try {
+        if (hr == S_OK && value.vt == VT_BSTR) {
+            result = WideToAnsi(WideString(reinterpret_cast<const char16_t*>(value.bstrVal), SysStringLen(value.bstrVal)));
+        }
+    } catch (...) {
+        VariantClear(&value);
+        throw;
     }
     VariantClear(&value);
     return result;
@@ -264,9 +277,9 @@ NodeKind KindOf(const Node& node)
 // MSXML keeps no line numbers for nodes.
 int LineOf(const Node&) { return 0; }
 
-std::vector<WideString> AttributeNames(const Node& node)
+std::vector<AnsiString> AttributeNames(const Document&, const Node& node)
 {
-    std::vector<WideString> names;
+    std::vector<AnsiString> names;
     ComPtr<IXMLDOMNamedNodeMap> attributes;
     if (FAILED(node.com->get_attributes(&attributes)) || !attributes) return names;
     long count = 0;
@@ -276,7 +289,7 @@ std::vector<WideString> AttributeNames(const Node& node)
         Check(attributes->get_item(i, &attribute), "cannot read an attribute");
         Bstr name;
         Check(attribute->get_nodeName(name.out()), "cannot read an attribute's name");
-        names.push_back(name.Text());
+        names.push_back(WideToAnsi(name.Text()));
     }
     return names;
 }

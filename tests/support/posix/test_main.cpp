@@ -1,4 +1,8 @@
+#include "../TestPlatform.h"
+
 #include <gtest/gtest.h>
+
+bool UnderWine() { return false; }
 
 int main(int argc, char** argv)
 {
