@@ -63,7 +63,11 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"TrailingBackslashLooksUpEmptyName", {{"E", "C:\\Kx\\"}}, 2, R"(<r><m name="" ver="2"/></r>)"},
         ScanCase{"EmptyRecordLooksUpEmptyName", {{"E", ""}}, 2, R"(<r><m name="" ver="2"/></r>)"},
         ScanCase{"EmptyNameFindsNoNamedRow", {{"E", "C:\\Kx\\"}}, 1},
-        ScanCase{"EmptyTable", {{"Q", "Quote.dll"}}, 1, "<r/>"}),
+        ScanCase{"EmptyTable", {{"Q", "Quote.dll"}}, 1, "<r/>"},
+        ScanCase{"AdjacentCDataSectionsAreRows",
+                 {{"X", "C:\\x.dll"}},
+                 2,
+                 R"(<P><r name="x.dll" ver="2"/><![CDATA[a]]><![CDATA[b]]></P>)"}),
     CaseName());
 
 TEST_F(InstallationTest, ARecordTextOf255BytesIsReadWhole)
