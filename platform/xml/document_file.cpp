@@ -2,6 +2,7 @@
 
 #include "../runtime/NativeFile.h"
 
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -29,65 +30,87 @@ namespace {
 // elements nested deeper than kMaxDepth. The scan reads code units of the
 // width the file's start shows (UTF-16 or bytes); what it looks for are
 // ASCII characters, which every encoding it meets here writes as themselves.
-const char* Prescan(std::string_view file)
-{
-    std::size_t width = 1, low = 0;
-    if (file.starts_with("\xFF\xFE") || file.starts_with(std::string_view("<\0?\0", 4))) {
-        width = 2;
-    } else if (file.starts_with("\xFE\xFF") || file.starts_with(std::string_view("\0<\0?", 4))) {
-        width = 2;
-        low = 1;
+// The file as code units of one width: bytes, or UTF-16 of either order.
+class Units {
+public:
+    explicit Units(std::string_view file) : file_(file)
+    {
+        if (file.starts_with("\xFF\xFE") || file.starts_with(std::string_view("<\0?\0", 4))) {
+            width_ = 2;
+        } else if (file.starts_with("\xFE\xFF") || file.starts_with(std::string_view("\0<\0?", 4))) {
+            width_ = 2;
+            low_ = 1;
+        }
+        size_ = file.size() / width_;
     }
-    const std::size_t units = file.size() / width;
-    const auto unit = [&](std::size_t i) -> unsigned {
-        if (width == 1) return static_cast<unsigned char>(file[i]);
-        return static_cast<unsigned char>(file[2 * i + low]) |
-               static_cast<unsigned>(static_cast<unsigned char>(file[2 * i + 1 - low])) << 8;
-    };
-    for (std::size_t i = 0; i < units; ++i) {
-        if (unit(i) == 0) return "a NUL character";
+    std::size_t size() const { return size_; }
+    unsigned operator[](std::size_t i) const
+    {
+        if (width_ == 1) return static_cast<unsigned char>(file_[i]);
+        return static_cast<unsigned char>(file_[2 * i + low_]) |
+               static_cast<unsigned>(static_cast<unsigned char>(file_[2 * i + 1 - low_])) << 8;
     }
-
-    const auto at = [&](std::size_t i, std::string_view text) {
+    // The first unit c at or after i, or size().
+    std::size_t Find(unsigned c, std::size_t i) const
+    {
+        if (width_ == 1) {
+            if (i >= size_) return size_;
+            const void* found = std::memchr(file_.data() + i, static_cast<int>(c), size_ - i);
+            return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - file_.data()) : size_;
+        }
+        while (i < size_ && (*this)[i] != c) ++i;
+        return i;
+    }
+    bool At(std::size_t i, std::string_view text) const
+    {
         for (std::size_t k = 0; k < text.size(); ++k) {
-            if (i + k >= units || unit(i + k) != static_cast<unsigned char>(text[k])) return false;
+            if (i + k >= size_ || (*this)[i + k] != static_cast<unsigned char>(text[k])) return false;
         }
         return true;
-    };
-    // Just past the next end at or after i, or units.
-    const auto past = [&](std::size_t i, std::string_view end) {
-        for (; i < units; ++i) {
-            if (at(i, end)) return i + end.size();
+    }
+    // Just past the next end at or after i, or size().
+    std::size_t Past(std::size_t i, std::string_view end) const
+    {
+        for (i = Find(static_cast<unsigned char>(end[0]), i); i < size_; i = Find(static_cast<unsigned char>(end[0]), i + 1)) {
+            if (At(i, end)) return i + end.size();
         }
-        return units;
-    };
+        return size_;
+    }
+
+private:
+    std::string_view file_;
+    std::size_t width_ = 1, low_ = 0, size_ = 0;
+};
+
+const char* Prescan(std::string_view file)
+{
+    const Units units(file);
+    if (units.Find(0, 0) != units.size()) return "a NUL character";
     int depth = 0;
-    for (std::size_t i = 0; i < units;) {
-        if (unit(i) != '<') {
-            ++i;
-        } else if (at(i, "<!--")) {
-            i = past(i + 4, "-->");
-        } else if (at(i, "<![CDATA[")) {
-            i = past(i + 9, "]]>");
-        } else if (at(i, "</")) {
-            i = past(i + 2, ">");
+    for (std::size_t i = units.Find('<', 0); i < units.size(); i = units.Find('<', i)) {
+        if (units.At(i, "<!--")) {
+            i = units.Past(i + 4, "-->");
+        } else if (units.At(i, "<![CDATA[")) {
+            i = units.Past(i + 9, "]]>");
+        } else if (units.At(i, "</")) {
+            i = units.Past(i + 2, ">");
             --depth;
-        } else if (at(i, "<?") || at(i, "<!")) {
-            i = past(i + 2, ">");
+        } else if (units.At(i, "<?") || units.At(i, "<!")) {
+            i = units.Past(i + 2, ">");
         } else {
             // A start tag: each attribute has one '=' outside the quotes.
             int attributes = 0;
-            for (++i; i < units && unit(i) != '>'; ++i) {
-                const unsigned c = unit(i);
+            for (++i; i < units.size() && units[i] != '>'; ++i) {
+                const unsigned c = units[i];
                 if (c == '"' || c == '\'') {
-                    const char quote = static_cast<char>(c);
-                    i = past(i + 1, std::string_view(&quote, 1)) - 1;
+                    i = units.Find(c, i + 1);
+                    if (i == units.size()) break;
                 } else if (c == '=' && ++attributes > kMaxAttributes) {
                     return "an element with too many attributes";
                 }
             }
             // Closed by "/>", or open until its end tag.
-            if (i < units && unit(i - 1) != '/' && ++depth > kMaxDepth) return "elements nested too deeply";
+            if (i < units.size() && units[i - 1] != '/' && ++depth > kMaxDepth) return "elements nested too deeply";
         }
     }
     return nullptr;

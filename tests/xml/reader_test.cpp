@@ -236,6 +236,57 @@ TEST(XmlReader, LoadsUpToTheAttributeLimitAndNoFurther)
     }
 }
 
+// Files near the size limit built of the smallest pieces: each loads or
+// fails within the time LoadQuietly allows.
+struct WorstCase {
+    const char* name;
+    std::string piece;
+    bool loads;
+    std::string head = "<r>", tail = "</r>";
+    const char* wineLimit = nullptr;  // how Wine's reader differs, where it does
+};
+
+class WorstCaseTest : public ::testing::TestWithParam<WorstCase> {};
+
+TEST_P(WorstCaseTest, LoadsOrFailsQuickly)
+{
+    const TempDir dir;
+    const std::string& head = GetParam().head;
+    const std::size_t count = (xml::kMaxFileBytes - head.size() - GetParam().tail.size()) / GetParam().piece.size();
+    std::string text = head;
+    text.reserve(xml::kMaxFileBytes);
+    for (std::size_t i = 0; i < count; ++i) text += GetParam().piece;
+    text += GetParam().tail;
+    const Loaded loaded = LoadText(dir, text);
+    ASSERT_EQ(static_cast<bool>(loaded.document), GetParam().loads) << loaded.status.message;
+    if (!loaded.document) return;
+    if (Rows(loaded).size() != count && GetParam().wineLimit != nullptr && UnderWine()) {
+        GTEST_SKIP() << "a limit of the test platform: " << GetParam().wineLimit;
+    }
+    EXPECT_EQ(Rows(loaded).size(), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlReader, WorstCaseTest,
+    ::testing::Values(WorstCase{"EmptyElements", "<a/>", true}, WorstCase{"Comments", "<!---->", true},
+                      WorstCase{"ProcessingInstructions", "<?a?>", true},
+                      WorstCase{"CDataSections", "<![CDATA[]]>", true, "<r>", "</r>",
+                                "Wine's MSXML merges adjacent CDATA sections into one node"},
+                      WorstCase{"NamespaceDeclarations", "<a xmlns:p=\"u\" p:b=\"\"/>", true},
+                      WorstCase{"NestedElements", "<a><b/></a>", true},
+                      WorstCase{"ManyAttributesOnOneElement", " a=\"\"", false, "<r><m", "/></r>"}),
+    CaseName());
+
+TEST(XmlReader, LoadsOneHugeValue)
+{
+    const TempDir dir;
+    const std::string head = "<r><m name=\"", tail = "\" ver=\"2\"/></r>";
+    const std::string name(xml::kMaxFileBytes - head.size() - tail.size(), 'n');
+    const Loaded loaded = LoadText(dir, head + name + tail);
+    ASSERT_TRUE(loaded.document);
+    EXPECT_EQ(Attr(loaded, Rows(loaded)[0], "name"), name);
+}
+
 TEST(XmlReader, ANulCharacterIsNoXml)
 {
     using namespace std::string_literals;
