@@ -5,6 +5,7 @@
 //   GetALLSubAppCodeList  [SubApps] of AppComs\Main\SubApps.ini under the
 //   GetpSubAppInfo        application path: one CODE=MODULE-PATH line each
 // With MODULELIB_TRACE=1 every call writes one line to standard error.
+// SubApps.ini is parsed again only when its size or time of writing changes.
 #include "../../include/ModuleLib.h"
 
 #include "../runtime/NativeFile.h"
@@ -31,9 +32,11 @@ bool Tracing()
 
 std::string Quoted(const std::string& s) { return '"' + s + '"'; }
 
-void Trace(const std::string& line)
+// Writes the line that line() makes, which is made only when tracing.
+template <class Line>
+void Trace(Line line)
 {
-    if (Tracing()) std::fprintf(stderr, "ModuleLib.%s\n", line.c_str());
+    if (Tracing()) std::fprintf(stderr, "ModuleLib.%s\n", line().c_str());
 }
 
 struct SubApp {
@@ -66,12 +69,31 @@ std::vector<SubApp> ReadSubApps(const std::string& fileName)
     return subApps;
 }
 
+// The sub-applications of fileName, as last parsed while the file was
+// unchanged; the list lives until this thread's next call.
+const std::vector<SubApp>& SubAppsOf(const std::string& fileName)
+{
+    struct Parsed {
+        std::string fileName;
+        std::optional<FileStamp> stamp;
+        std::vector<SubApp> subApps;
+    };
+    thread_local std::optional<Parsed> last;
+    const std::optional<FileStamp> stamp = StampOf(fileName);
+    if (!last || !stamp || last->fileName != fileName || last->stamp != stamp) {
+        last.reset();
+        std::vector<SubApp> subApps = ReadSubApps(fileName);
+        last = Parsed{fileName, stamp, std::move(subApps)};
+    }
+    return last->subApps;
+}
+
 }  // namespace
 
 AnsiString GetAppPath()
 {
     const std::string path = AppPath();
-    Trace("GetAppPath() -> " + Quoted(path));
+    Trace([&] { return "GetAppPath() -> " + Quoted(path); });
     return path;
 }
 
@@ -83,42 +105,43 @@ bool ReadIniValueInt(const AnsiString& FileName, const AnsiString& Section, cons
         if (const auto raw = FindIniValue(*text, Section, Key)) value = ParseIniInt(*raw);
     }
     if (value) *Value = *value;
-    Trace("ReadIniValueInt(" + Quoted(FileName) + ", " + Quoted(Section) + ", " + Quoted(Key) + ", " +
-          std::to_string(Default) + ") -> " + (value ? "true, " + std::to_string(*value) : std::string("false")));
+    Trace([&] {
+        return "ReadIniValueInt(" + Quoted(FileName) + ", " + Quoted(Section) + ", " + Quoted(Key) + ", " +
+               std::to_string(Default) + ") -> " + (value ? "true, " + std::to_string(*value) : std::string("false"));
+    });
     return value.has_value();
 }
 
 void GetALLSubAppCodeList(TStringList* List)
 {
     const std::string fileName = SubAppsFile();
-    const std::vector<SubApp> subApps = ReadSubApps(fileName);
+    const std::vector<SubApp>& subApps = SubAppsOf(fileName);
     for (const SubApp& subApp : subApps) {
         if (subApp.modulePath.size() > sizeof(ShortString::Chars)) {
             throw std::runtime_error("ModuleLib: the module path of sub-application " + subApp.code + " in " +
                                      fileName + " is longer than 255 bytes");
         }
     }
-    std::string codes;
-    for (const SubApp& subApp : subApps) {
-        List->Add(subApp.code);
-        codes += (codes.empty() ? "" : ", ") + subApp.code;
-    }
-    Trace("GetALLSubAppCodeList() -> " + std::to_string(subApps.size()) + " codes" +
-          (codes.empty() ? std::string() : ": " + codes));
+    for (const SubApp& subApp : subApps) List->Add(subApp.code);
+    Trace([&] {
+        std::string codes;
+        for (const SubApp& subApp : subApps) codes += (codes.empty() ? "" : ", ") + subApp.code;
+        return "GetALLSubAppCodeList() -> " + std::to_string(subApps.size()) + " codes" +
+               (codes.empty() ? std::string() : ": " + codes);
+    });
 }
 
 const TSubAppInfo* GetpSubAppInfo(const AnsiString& Code)
 {
     // The record lives until this thread's next call.
     thread_local TSubAppInfo record;
-    const std::vector<SubApp> subApps = ReadSubApps(SubAppsFile());
-    for (const SubApp& subApp : subApps) {
+    for (const SubApp& subApp : SubAppsOf(SubAppsFile())) {
         if (subApp.code != Code || subApp.modulePath.size() > sizeof record.ModulePath.Chars) continue;
         record.ModulePath.Length = static_cast<std::uint8_t>(subApp.modulePath.size());
         std::memcpy(record.ModulePath.Chars, subApp.modulePath.data(), subApp.modulePath.size());
-        Trace("GetpSubAppInfo(" + Quoted(Code) + ") -> " + Quoted(subApp.modulePath));
+        Trace([&] { return "GetpSubAppInfo(" + Quoted(Code) + ") -> " + Quoted(subApp.modulePath); });
         return &record;
     }
-    Trace("GetpSubAppInfo(" + Quoted(Code) + ") -> null");
+    Trace([&] { return "GetpSubAppInfo(" + Quoted(Code) + ") -> null"; });
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "Runtime.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,17 @@ enum class FileError { None, Missing, NotRegular, TooLarge, Unreadable };
 // On failure gives nullopt and, when error is given, the reason.
 std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error = nullptr);
 std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t maxBytes, FileError* error = nullptr);
+
+// What tells one version of a file from the next: its size and the time it
+// was last written, in the platform's own units.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t written = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at path; nullopt when there is none to read.
+std::optional<FileStamp> StampOf(const AnsiString& path);
 
 // The folder of the running program, ending in a separator.
 std::string ProgramFolder();

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include <climits>
 #include <filesystem>
 #include <cstdlib>
@@ -141,6 +144,30 @@ TEST_F(SubAppsTest, ListsEveryLineOfTheSectionInFileOrder)
     EXPECT_EQ(ModulePath("EMPTY"), "");
     EXPECT_EQ(ModulePath("X"), std::nullopt);
     EXPECT_EQ(ModulePath("quote"), std::nullopt);
+}
+
+TEST_F(SubAppsTest, TheListIsReadAgainWhenTheFileChanges)
+{
+    const std::filesystem::path file = dir.path() / "AppComs/Main/SubApps.ini";
+    Write("[SubApps]\nA=a.dll\n");
+    EXPECT_EQ(Codes(), std::vector<std::string>{"A"});
+    const auto written = std::filesystem::last_write_time(file);
+
+    // Another size.
+    Write("[SubApps]\nA=a.dll\nB=b.dll\n");
+    EXPECT_EQ(Codes(), (std::vector<std::string>{"A", "B"}));
+    // The same size, written at another time.
+    Write("[SubApps]\nC=c.dll\nD=d.dll\n");
+    std::filesystem::last_write_time(file, written - std::chrono::hours(1));
+    EXPECT_EQ(Codes(), (std::vector<std::string>{"C", "D"}));
+    EXPECT_EQ(ModulePath("D"), "d.dll");
+    // The same size and time: what was read before still answers.
+    Write("[SubApps]\nE=e.dll\nF=f.dll\n");
+    std::filesystem::last_write_time(file, written - std::chrono::hours(1));
+    EXPECT_EQ(Codes(), (std::vector<std::string>{"C", "D"}));
+    // Gone: no sub-applications.
+    std::filesystem::remove(file);
+    EXPECT_TRUE(Codes().empty());
 }
 
 TEST_F(SubAppsTest, NoFileMeansNoSubApps)

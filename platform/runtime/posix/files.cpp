@@ -75,6 +75,14 @@ std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t m
     return ReadRegularFile(WideToCodePage(path, "UTF-8"), maxBytes, error);
 }
 
+std::optional<FileStamp> StampOf(const AnsiString& path)
+{
+    struct stat st {};
+    if (stat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 std::string ProgramFolder()
 {
     std::string path(4096, '\0');

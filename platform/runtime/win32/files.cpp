@@ -67,6 +67,17 @@ std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t m
     return ReadRegularFile(AnsiToWide(path), maxBytes, error);
 }
 
+std::optional<FileStamp> StampOf(const AnsiString& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(reinterpret_cast<const wchar_t*>(AnsiToWide(path).c_str()), GetFileExInfoStandard, &data)) {
+        return std::nullopt;
+    }
+    return FileStamp{static_cast<std::uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow,
+                     static_cast<std::int64_t>(static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32 |
+                                               data.ftLastWriteTime.dwLowDateTime)};
+}
+
 std::string ProgramFolder()
 {
     std::string path(MAX_PATH, '\0');
