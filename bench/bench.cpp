@@ -8,6 +8,8 @@
 #include <libxml/tree.h>
 
 #include <chrono>
+#include <clocale>
+#include <string>
 #include <map>
 
 namespace {
@@ -111,28 +113,63 @@ void BM_LiteralLookup(benchmark::State& state)
     for (auto _ : state) benchmark::DoNotOptimize(Lookups(inputs, LiteralLookup));
 }
 
-// The four side by side, in the same iterations, and their ratios.
-void BM_Ratios(benchmark::State& state)
+using Clock = std::chrono::steady_clock;
+
+double Ratio(Clock::duration a, Clock::duration b) { return static_cast<double>(a.count()) / static_cast<double>(b.count()); }
+
+// Runs a and b in turn, once each an iteration, so that both see the same
+// machine; gives the ratio of their times.
+template <class A, class B>
+double Alternating(benchmark::State& state, A a, B b)
 {
-    const Inputs& inputs = InputsFor(Rows(state), SubApps(state));
-    using Clock = std::chrono::steady_clock;
-    Clock::duration query{}, floor{}, lookup{}, literal{};
-    const auto timed = [](Clock::duration& total, auto&& run) {
+    Clock::duration first{}, second{};
+    const auto timed = [](Clock::duration& total, auto& run) {
         const auto start = Clock::now();
         benchmark::DoNotOptimize(run());
         total += Clock::now() - start;
     };
     for (auto _ : state) {
-        timed(query, [&] { return Query(inputs); });
-        timed(floor, [&] { return ParseFloor(inputs); });
-        timed(lookup, [&] { return Lookups(inputs, FindSubAppVer); });
-        timed(literal, [&] { return Lookups(inputs, LiteralLookup); });
+        timed(first, a);
+        timed(second, b);
     }
-    const auto ratio = [](Clock::duration a, Clock::duration b) {
-        return static_cast<double>(a.count()) / static_cast<double>(b.count());
-    };
-    state.counters["query/floor"] = ratio(query, floor);
-    state.counters["literal/lookup"] = ratio(literal, lookup);
+    return Ratio(first, second);
+}
+
+// The host's code page for one benchmark: its locale's, or UTF-8 in "C".
+class HostLocale {
+public:
+    explicit HostLocale(std::int64_t gbk) : previous_(std::setlocale(LC_CTYPE, nullptr))
+    {
+        ok_ = std::setlocale(LC_CTYPE, gbk != 0 ? "zh_CN.GBK" : "C") != nullptr;
+    }
+    ~HostLocale() { std::setlocale(LC_CTYPE, previous_.c_str()); }
+    HostLocale(const HostLocale&) = delete;
+    HostLocale& operator=(const HostLocale&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    std::string previous_;
+    bool ok_ = false;
+};
+
+// The query beside the parse floor (the third argument 1: in a GBK locale).
+void BM_Ratios(benchmark::State& state)
+{
+    const Inputs& inputs = InputsFor(Rows(state), SubApps(state));
+    const HostLocale locale(state.range(2));
+    if (!locale.ok()) return state.SkipWithError("no zh_CN.GBK locale here (see bench/README.md)");
+    state.counters["query/floor"] =
+        Alternating(state, [&] { return Query(inputs); }, [&] { return ParseFloor(inputs); });
+}
+
+// The literal lookup beside the library's, apart from the query so that the
+// literal one's allocations do not weigh on it.
+void BM_LookupRatios(benchmark::State& state)
+{
+    const Inputs& inputs = InputsFor(Rows(state), SubApps(state));
+    LoadPortalVer(inputs.path);
+    state.counters["literal/lookup"] = Alternating(
+        state, [&] { return Lookups(inputs, LiteralLookup); }, [&] { return Lookups(inputs, FindSubAppVer); });
 }
 
 const std::vector<std::int64_t> kRows = {100, 1000, 10000, 50000};
@@ -142,7 +179,8 @@ BENCHMARK(BM_Query)->ArgsProduct({kRows, kSubApps})->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_ParseFloor)->ArgsProduct({kRows, {200}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Lookup)->ArgsProduct({kRows, kSubApps})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiteralLookup)->ArgsProduct({kRows, kSubApps})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Ratios)->ArgsProduct({kRows, {200}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Ratios)->ArgsProduct({kRows, {200}, {0, 1}})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LookupRatios)->ArgsProduct({kRows, {200}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -32,6 +32,8 @@ public:
     Utf8ToCodePage& operator=(const Utf8ToCodePage&) = delete;
 
     AnsiString operator()(std::string_view utf8);
+    // Appends the converted text to out.
+    void AppendTo(AnsiString& out, std::string_view utf8);
 
 private:
     std::unique_ptr<Converter> converter_;  // none for UTF-8

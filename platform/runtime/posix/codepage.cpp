@@ -188,8 +188,18 @@ Utf8ToCodePage::~Utf8ToCodePage() = default;
 
 AnsiString Utf8ToCodePage::operator()(std::string_view utf8)
 {
-    if (!converter_ || (asciiIsItself_ && IsAscii(utf8))) return AnsiString(utf8);
-    return converter_->Run(utf8, "?", [](std::string_view rest) {
+    AnsiString out;
+    AppendTo(out, utf8);
+    return out;
+}
+
+void Utf8ToCodePage::AppendTo(AnsiString& out, std::string_view utf8)
+{
+    if (!converter_ || (asciiIsItself_ && IsAscii(utf8))) {
+        out.append(utf8);
+        return;
+    }
+    out += converter_->Run(utf8, "?", [](std::string_view rest) {
         return Utf8SequenceLength(static_cast<unsigned char>(rest.front()));
     });
 }

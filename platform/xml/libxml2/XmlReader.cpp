@@ -131,11 +131,13 @@ struct Load {
         return row;
     }
 
-    // Appends text in the host's code page; gives its offset and length.
-    std::pair<std::uint32_t, std::uint32_t> Store(std::string_view utf8)
+    // Appends the parts, one text in the host's code page; gives its offset
+    // and length.
+    template <class... Parts>
+    std::pair<std::uint32_t, std::uint32_t> Store(Parts... utf8)
     {
         const std::size_t at = document.text.size();
-        document.text += toCodePage(utf8);
+        (toCodePage.AppendTo(document.text, utf8), ...);
         return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(document.text.size() - at)};
     }
 };
@@ -158,17 +160,18 @@ void Guarded(void* userData, Body body)
     }
 }
 
-// A value as startElementNs gives it, with '&' decoded.
-std::string AttributeValue(const xmlChar* begin, const xmlChar* end)
+// A value as startElementNs gives it, with '&' decoded into spare when it
+// holds one.
+std::string_view AttributeValue(const xmlChar* begin, const xmlChar* end, std::string& spare)
 {
     std::string_view value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-    std::string decoded;
-    decoded.reserve(value.size());
+    if (value.find('&') == std::string_view::npos) return value;
+    spare.clear();
     for (std::size_t amp; (amp = value.find('&')) != std::string_view::npos;) {
-        decoded.append(value.substr(0, amp)).push_back('&');
+        spare.append(value.substr(0, amp)).push_back('&');
         value.remove_prefix(std::min(value.size(), amp + (value.substr(amp).starts_with("&#38;") ? 5 : 1)));
     }
-    return decoded.append(value);
+    return spare.append(value);
 }
 
 // Called when the parser meets <!DOCTYPE ...>, before any declaration in it
@@ -191,8 +194,9 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
             load.document.root.line = load.ctxt->input->line;
             for (int i = 0; i < attributeCount; ++i) {
                 const xmlChar* const* a = attributes + 5 * i;
+                std::string spare;
                 if (View(a[1]) == "xml" && View(a[0]) == "space") {
-                    load.preserveSpace = AttributeValue(a[3], a[4]) == "preserve";
+                    load.preserveSpace = AttributeValue(a[3], a[4], spare) == "preserve";
                 }
             }
             return;
@@ -207,13 +211,13 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         Node& row = load.AddRow(NodeKind::Element);
         row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
         row.attributeCount = static_cast<std::uint16_t>(attributeCount);
+        std::string spare;
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
-            std::string name(View(a[1]));
-            if (!name.empty()) name += ':';
-            name += View(a[0]);
-            const auto [nameAt, nameLength] = load.Store(name);
-            const auto [valueAt, valueLength] = load.Store(AttributeValue(a[3], a[4]));
+            const std::string_view prefix = View(a[1]);
+            const auto [nameAt, nameLength] = a[1] != nullptr ? load.Store(prefix, std::string_view(":"), View(a[0]))
+                                                              : load.Store(View(a[0]));
+            const auto [valueAt, valueLength] = load.Store(AttributeValue(a[3], a[4], spare));
             load.document.attributes.push_back({nameAt, nameLength, valueAt, valueLength});
         }
     });
