@@ -24,54 +24,47 @@ LoadError FromFileError(FileError error)
 
 namespace {
 
-// What no parser is given: a NUL character, where parsers stop reading
-// without a word; an element with more than kMaxAttributes attributes, whose
-// duplicate check costs a parser time in the square of their number; and
-// elements nested deeper than kMaxDepth. The scan reads code units of the
-// width the file's start shows (UTF-16 or bytes); what it looks for are
-// ASCII characters, which every encoding it meets here writes as themselves.
-// The file as code units of one width: bytes, or UTF-16 of either order.
+// The file as code units of Width bytes: bytes, or UTF-16 with its low byte
+// at Low.
+template <std::size_t Width, std::size_t Low = 0>
 class Units {
 public:
-    explicit Units(std::string_view file) : file_(file)
-    {
-        if (file.starts_with("\xFF\xFE") || file.starts_with(std::string_view("<\0?\0", 4))) {
-            width_ = 2;
-        } else if (file.starts_with("\xFE\xFF") || file.starts_with(std::string_view("\0<\0?", 4))) {
-            width_ = 2;
-            low_ = 1;
-        }
-        size_ = file.size() / width_;
-    }
+    explicit Units(std::string_view file) : file_(file), size_(file.size() / Width) {}
     std::size_t size() const { return size_; }
     unsigned operator[](std::size_t i) const
     {
-        if (width_ == 1) return static_cast<unsigned char>(file_[i]);
-        return static_cast<unsigned char>(file_[2 * i + low_]) |
-               static_cast<unsigned>(static_cast<unsigned char>(file_[2 * i + 1 - low_])) << 8;
+        if constexpr (Width == 1) {
+            return static_cast<unsigned char>(file_[i]);
+        } else {
+            return static_cast<unsigned char>(file_[2 * i + Low]) |
+                   static_cast<unsigned>(static_cast<unsigned char>(file_[2 * i + 1 - Low])) << 8;
+        }
     }
     // The first unit c at or after i, or size().
     std::size_t Find(unsigned c, std::size_t i) const
     {
-        if (width_ == 1) {
+        if constexpr (Width == 1) {
             if (i >= size_) return size_;
             const void* found = std::memchr(file_.data() + i, static_cast<int>(c), size_ - i);
             return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - file_.data()) : size_;
+        } else {
+            while (i < size_ && (*this)[i] != c) ++i;
+            return i;
         }
-        while (i < size_ && (*this)[i] != c) ++i;
-        return i;
     }
     bool At(std::size_t i, std::string_view text) const
     {
+        if (i + text.size() > size_) return false;
         for (std::size_t k = 0; k < text.size(); ++k) {
-            if (i + k >= size_ || (*this)[i + k] != static_cast<unsigned char>(text[k])) return false;
+            if ((*this)[i + k] != static_cast<unsigned char>(text[k])) return false;
         }
         return true;
     }
     // Just past the next end at or after i, or size().
     std::size_t Past(std::size_t i, std::string_view end) const
     {
-        for (i = Find(static_cast<unsigned char>(end[0]), i); i < size_; i = Find(static_cast<unsigned char>(end[0]), i + 1)) {
+        const auto first = static_cast<unsigned char>(end[0]);
+        for (i = Find(first, i); i < size_; i = Find(first, i + 1)) {
             if (At(i, end)) return i + end.size();
         }
         return size_;
@@ -79,12 +72,12 @@ public:
 
 private:
     std::string_view file_;
-    std::size_t width_ = 1, low_ = 0, size_ = 0;
+    std::size_t size_;
 };
 
-const char* Prescan(std::string_view file)
+template <class Units>
+const char* Scan(const Units& units)
 {
-    const Units units(file);
     if (units.Find(0, 0) != units.size()) return "a NUL character";
     int depth = 0;
     for (std::size_t i = units.Find('<', 0); i < units.size(); i = units.Find('<', i)) {
@@ -100,8 +93,9 @@ const char* Prescan(std::string_view file)
         } else {
             // A start tag: each attribute has one '=' outside the quotes.
             int attributes = 0;
-            for (++i; i < units.size() && units[i] != '>'; ++i) {
+            for (++i; i < units.size(); ++i) {
                 const unsigned c = units[i];
+                if (c == '>') break;
                 if (c == '"' || c == '\'') {
                     i = units.Find(c, i + 1);
                     if (i == units.size()) break;
@@ -114,6 +108,23 @@ const char* Prescan(std::string_view file)
         }
     }
     return nullptr;
+}
+
+// What no parser is given: a NUL character, where parsers stop reading
+// without a word; an element with more than kMaxAttributes attributes, whose
+// duplicate check costs a parser time in the square of their number; and
+// elements nested deeper than kMaxDepth. What the scan looks for are ASCII
+// characters, which every encoding it meets here writes as themselves.
+// The scan reads code units of the width the file's start shows.
+const char* Prescan(std::string_view file)
+{
+    if (file.starts_with("\xFF\xFE") || file.starts_with(std::string_view("<\0?\0", 4))) {
+        return Scan(Units<2, 0>(file));
+    }
+    if (file.starts_with("\xFE\xFF") || file.starts_with(std::string_view("\0<\0?", 4))) {
+        return Scan(Units<2, 1>(file));
+    }
+    return Scan(Units<1>(file));
 }
 
 }  // namespace
