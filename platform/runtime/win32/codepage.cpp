@@ -25,17 +25,46 @@ WideString CodePageToWide(const AnsiString& s, unsigned codePage)
     return result;
 }
 
+namespace {
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+// A character outside the Basic Multilingual Plane as one unit that no code
+// page holds, so that it becomes one replacement, not one for each half.
+WideString OneUnitPerCharacter(const WideString& s)
+{
+    WideString result;
+    result.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (IsHighSurrogate(s[i]) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
+            result += u'\uFFFF';
+            ++i;
+        } else {
+            result += s[i];
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
 AnsiString WideToCodePage(const WideString& s, unsigned codePage)
 {
     if (s.empty()) return AnsiString();
-    const auto* wide = reinterpret_cast<const wchar_t*>(s.data());
-    // Code pages such as UTF-8 take no replacement character.
-    const bool replaceable = codePage != CP_UTF8 && codePage != CP_UTF7;
+    // Code pages such as UTF-8 take no replacement character, and hold every
+    // character; GB 18030 holds them all too.
+    const bool replaceable = codePage != CP_UTF8 && codePage != CP_UTF7 && codePage != 54936;
+    const WideString units = replaceable ? OneUnitPerCharacter(s) : s;
+    const auto* wide = reinterpret_cast<const wchar_t*>(units.data());
+    // No best fit: a character the code page cannot hold is '?', not a
+    // look-alike ("\uFF12", a fullwidth two, is no "2").
+    const DWORD flags = replaceable ? WC_NO_BEST_FIT_CHARS : 0;
     const char* replacement = replaceable ? "?" : nullptr;
-    const int n = WideCharToMultiByte(codePage, 0, wide, Length(s.size()), nullptr, 0, replacement, nullptr);
+    const int n = WideCharToMultiByte(codePage, flags, wide, Length(units.size()), nullptr, 0, replacement, nullptr);
     if (n <= 0) throw std::runtime_error("cannot convert from Unicode");
     AnsiString result(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codePage, 0, wide, Length(s.size()), result.data(), n, replacement, nullptr);
+    WideCharToMultiByte(codePage, flags, wide, Length(units.size()), result.data(), n, replacement, nullptr);
     return result;
 }
 

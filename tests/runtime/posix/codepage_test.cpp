@@ -35,6 +35,25 @@ TEST(CodePage, WhatTheCodePageCannotHoldBecomesAQuestionMark)
     // Bytes that are not text in the code page.
     EXPECT_EQ(CodePageToWide("a\xFF" "b", "UTF-8"), u"a?b");
     EXPECT_EQ(CodePageToWide("a\xD6", "GBK"), u"a?");
+    // No look-alike: fullwidth and subscript digits are no digits.
+    EXPECT_EQ(WideToCodePage(u"\uFF12", "CP1252"), "?");
+    EXPECT_EQ(WideToCodePage(u"\u2082", "CP1252"), "?");
+    EXPECT_EQ(WideToCodePage(u"\uFF2B\uFF58.dll", "CP1252"), "??.dll");
+    EXPECT_EQ(WideToCodePage(u"\uFF12", "GBK"), "\xA3\xB2");
+}
+
+TEST(CodePage, Utf8ConvertsStraightToTheCodePage)
+{
+    Utf8ToCodePage gbk("GBK");
+    EXPECT_EQ(gbk("\xE4\xB8\xAD.dll"), "\xD6\xD0.dll");
+    EXPECT_EQ(gbk("a\xF0\x9F\x98\x80" "b"), "a?b");
+    EXPECT_EQ(gbk("a\xFF" "b"), "a?b");
+    EXPECT_EQ(gbk("plain.dll"), "plain.dll");
+    Utf8ToCodePage western("CP1252");
+    EXPECT_EQ(western("\xEF\xBC\x92"), "?");  // a fullwidth two
+    EXPECT_EQ(western("caf\xC3\xA9"), "caf\xE9");
+    Utf8ToCodePage utf8("UTF-8");
+    EXPECT_EQ(utf8("\xEF\xBC\x92"), "\xEF\xBC\x92");
 }
 
 TEST(CodePage, AnUnknownCodePageIsAnError)

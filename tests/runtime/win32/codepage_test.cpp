@@ -21,7 +21,18 @@ TEST(CodePage, ConvertsInTheNamedCodePage)
 
 TEST(CodePage, WhatTheCodePageCannotHoldBecomesAQuestionMark)
 {
-    EXPECT_EQ(WideToCodePage(u"a\u4E2Db", kWestern), "a?b");
+    for (const unsigned codePage : {kWestern, kGbk}) {
+        EXPECT_EQ(WideToCodePage(u"a\u0E01b", codePage), "a?b") << codePage;
+        // No look-alike: a fullwidth two is no "2".
+        EXPECT_NE(WideToCodePage(u"\uFF12", codePage), "2") << codePage;
+        // One for a character outside the BMP, and one for a lone half.
+        EXPECT_EQ(WideToCodePage(u"a\U0001F600b", codePage), "a?b") << codePage;
+        EXPECT_EQ(WideToCodePage(WideString{u'a', char16_t{0xD800}, u'b'}, codePage), "a?b") << codePage;
+    }
+    EXPECT_EQ(WideToCodePage(u"\uFF12", kWestern), "?");
+    EXPECT_EQ(WideToCodePage(u"\u2082", kWestern), "?");
+    EXPECT_EQ(WideToCodePage(u"\uFF2B\uFF58.dll", kWestern), "??.dll");
+    EXPECT_EQ(WideToCodePage(u"\uFF12", kGbk), "\xA3\xB2");
 }
 
 TEST(CodePage, AsciiIsTheSameInTheAnsiCodePage)
