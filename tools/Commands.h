@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
-// [--trace] [--json] [--root ROOT] [APP_DIR], with only the flags allowed.
-// Raises std::invalid_argument for anything else.
+// [--trace] [--json] [--root ROOT] [-h|--help] [--version] [--] [APP_DIR],
+// with only the flags allowed; the argument after --root is its value,
+// whatever it looks like. Raises std::invalid_argument for anything else.
 struct QueryArgs {
     bool trace = false;
     bool json = false;
+    bool help = false;     // -h, --help
+    bool version = false;  // --version
     std::optional<std::string> root;
     std::string appDir = ".";
 };
@@ -29,6 +32,10 @@ int PrepareQuery(const std::string& appDir, const std::optional<std::string>& ro
 
 // Why a portal version file did not load, in a few words.
 std::string LoadErrorText(const xml::LoadStatus& status);
+
+// Print the usage or the version; give the exit status 0.
+int PrintUsage();
+int PrintVersion();
 
 int Explain(const std::vector<std::string>& args);
 int Lint(const std::vector<std::string>& args);

@@ -45,7 +45,10 @@ struct Explanation {
 std::string SettingText(const Setting& s)
 {
     if (!s.asked) return "not read: the answer was already settled";
-    if (!s.read.FileFound) return "counts as 0: the settings file is missing";
+    if (!s.read.FileFound) {
+        const std::string why = WhyUnreachable(s.read.FileName);
+        return "counts as 0: the settings file cannot be read (" + (why.empty() ? "not a file" : why) + ")";
+    }
     if (!s.read.Read) return "could not be read, counts as 0";
     return std::to_string(s.read.Value) + (s.settles ? ", which settles the answer" : ", which settles nothing");
 }
@@ -208,6 +211,8 @@ std::string LoadErrorText(const xml::LoadStatus& status)
 int Explain(const std::vector<std::string>& args)
 {
     const QueryArgs options = ParseQueryArgs(args, false, true);
+    if (options.help) return PrintUsage();
+    if (options.version) return PrintVersion();
     getPortalInVersion_t query = nullptr;
     std::string rootPath;
     if (const int status = PrepareQuery(options.appDir, options.root, false, query, rootPath); status != 0) {

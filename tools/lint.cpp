@@ -3,10 +3,11 @@
 #include "Commands.h"
 #include "Text.h"
 
+#include "../platform/runtime/NativeFile.h"
+#include "../platform/xml/DocumentFile.h"
 #include "../src/f_util.h"
 
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -22,9 +23,9 @@ struct Diagnostic {
 
 class Linter {
 public:
-    explicit Linter(const std::string& file)
+    explicit Linter(const std::string& content)
     {
-        std::ifstream in(file, std::ios::binary);
+        std::istringstream in(content);
         for (std::string line; std::getline(in, line);) lines_.push_back(line);
     }
 
@@ -126,11 +127,44 @@ void CheckRow(Linter& lint, const xml::Document& document, const xml::Node& row,
     }
 }
 
+// The text of file, or of standard input for "-", read as the library reads
+// its file: of at most the reader's limit, and never from a FIFO or device.
+std::optional<std::string> ReadInput(const std::string& file, xml::LoadStatus& status)
+{
+    if (file != "-") {
+        auto content = xml::ReadDocumentFile(AnsiToWide(file), &status);
+        if (!content && (status.error == xml::LoadError::Missing || status.error == xml::LoadError::Unreadable)) {
+            status.message = WhyUnreachable(file);
+        }
+        return content;
+    }
+    std::string content;
+    char buffer[65536];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+        content.append(buffer, n);
+        if (content.size() > xml::kMaxFileBytes) {
+            status.error = xml::LoadError::TooLarge;
+            return std::nullopt;
+        }
+    }
+    if (std::ferror(stdin)) {
+        status.error = xml::LoadError::Unreadable;
+        status.message = LastSystemError();
+        return std::nullopt;
+    }
+    return content;
+}
+
 std::vector<Diagnostic> Check(const std::string& file)
 {
-    Linter lint(file);
     xml::LoadStatus status;
-    const xml::DocumentPtr document = xml::LoadDocument(AnsiToWide(file), &status);
+    const std::optional<std::string> content = ReadInput(file, status);
+    if (!content) {
+        const std::string why = status.message.empty() ? "" : " (" + status.message + ")";
+        return {{0, 0, true, "the file will not load: " + LoadErrorText(status) + why}};
+    }
+    Linter lint(*content);
+    const xml::DocumentPtr document = xml::ParseDocument(*content, &status);
     if (!document) {
         lint.AddAt(status.line, status.column, true, "the file will not load: " + LoadErrorText(status));
         return lint.diagnostics();
@@ -151,20 +185,25 @@ int Lint(const std::vector<std::string>& args)
 {
     bool json = false;
     bool strict = false;
+    bool operandsOnly = false;
     std::optional<std::string> file;
     for (const std::string& arg : args) {
-        if (arg == "--json") json = true;
-        else if (arg == "--strict") strict = true;
-        else if (arg.starts_with("-") && arg != "-") throw std::invalid_argument("unknown option " + arg);
+        if (!operandsOnly && arg == "--") operandsOnly = true;
+        else if (!operandsOnly && (arg == "-h" || arg == "--help")) return PrintUsage();
+        else if (!operandsOnly && arg == "--version") return PrintVersion();
+        else if (!operandsOnly && arg == "--json") json = true;
+        else if (!operandsOnly && arg == "--strict") strict = true;
+        else if (!operandsOnly && arg.starts_with("-") && arg != "-") throw std::invalid_argument("unknown option " + arg);
         else if (file) throw std::invalid_argument("more than one FILE: " + arg);
         else file = arg;
     }
     if (!file) throw std::invalid_argument("lint needs a FILE");
+    const std::string shown = *file == "-" ? "<stdin>" : *file;
 
     const std::vector<Diagnostic> diagnostics = Check(*file);
     int errors = 0;
     int warnings = 0;
-    std::string json_text = "{\n  \"file\": " + JsonString(*file) + ",\n  \"diagnostics\": [";
+    std::string json_text = "{\n  \"file\": " + JsonString(shown) + ",\n  \"diagnostics\": [";
     for (const Diagnostic& d : diagnostics) {
         (d.error ? errors : warnings) += 1;
         const char* severity = d.error ? "error" : "warning";
@@ -173,9 +212,9 @@ int Lint(const std::vector<std::string>& args)
                          ", \"column\": " + std::to_string(d.column) + ", \"severity\": \"" + severity +
                          "\", \"message\": " + JsonString(d.message) + "}";
         } else if (d.line > 0) {
-            std::printf("%s:%d:%d: %s: %s\n", file->c_str(), d.line, d.column, severity, d.message.c_str());
+            std::printf("%s:%d:%d: %s: %s\n", shown.c_str(), d.line, d.column, severity, d.message.c_str());
         } else {
-            std::printf("%s: %s: %s\n", file->c_str(), severity, d.message.c_str());
+            std::printf("%s: %s: %s\n", shown.c_str(), severity, d.message.c_str());
         }
     }
     if (json) {

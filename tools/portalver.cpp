@@ -6,7 +6,9 @@
 
 #include "../platform/runtime/NativeFile.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -36,19 +38,22 @@ const char* const kUsage =
     "               separator)\n"
     "  --trace      print each call the library makes of the module library to\n"
     "               standard error\n"
-    "  --help       print this text\n"
+    "  -h, --help   print this text\n"
     "  --version    print the version of the library and its tools\n"
+    "  --           ends the options: what follows is APP_DIR or FILE\n"
     "\n"
     "explain prints the settings read, whether the portal version file loaded,\n"
     "each sub-application with the version found for it, and the answer with\n"
     "its reason. lint checks a portal version file and prints what will not do\n"
     "what its author meant, as FILE:LINE:COLUMN: warning|error: ...; it exits 0\n"
     "when clean, 1 for warnings with --strict, 2 for errors. --json prints one\n"
-    "JSON object instead.\n";
+    "JSON object instead. lint - reads the file from standard input.\n";
 
 int Query(const std::vector<std::string>& args)
 {
     const QueryArgs options = ParseQueryArgs(args, true, false);
+    if (options.help) return PrintUsage();
+    if (options.version) return PrintVersion();
     getPortalInVersion_t query = nullptr;
     std::string rootPath;
     if (const int status = PrepareQuery(options.appDir, options.root, options.trace, query, rootPath); status != 0) {
@@ -69,22 +74,57 @@ int Query(const std::vector<std::string>& args)
     return 0;
 }
 
+// What was printed must have reached its reader: a full disk or a closed
+// standard output is an error, not an empty success. A closed one that was
+// given nothing to write is no error.
+int Finish(int status)
+{
+    const bool writeFailed = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
+    const int writeError = errno;
+    const bool closeFailed = std::fclose(stdout) != 0 && errno != EBADF;
+    if (writeFailed || closeFailed) {
+        std::fprintf(stderr, "portalver: cannot write the output: %s\n", std::strerror(writeFailed ? writeError : errno));
+        return status != 0 ? status : 1;
+    }
+    return status;
+}
+
 }  // namespace
+
+int PrintUsage()
+{
+    std::fputs(kUsage, stdout);
+    return 0;
+}
+
+int PrintVersion()
+{
+    std::puts("portalver " KX_VERSION);
+    return 0;
+}
 
 QueryArgs ParseQueryArgs(const std::vector<std::string>& args, bool allowTrace, bool allowJson)
 {
     QueryArgs options;
     bool appDirSeen = false;
+    bool operandsOnly = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        if (allowTrace && arg == "--trace") {
+        if (!operandsOnly && arg == "--") {
+            operandsOnly = true;
+        } else if (!operandsOnly && (arg == "-h" || arg == "--help")) {
+            options.help = true;
+        } else if (!operandsOnly && arg == "--version") {
+            options.version = true;
+        } else if (!operandsOnly && allowTrace && arg == "--trace") {
             options.trace = true;
-        } else if (allowJson && arg == "--json") {
+        } else if (!operandsOnly && allowJson && arg == "--json") {
             options.json = true;
-        } else if (arg == "--root") {
+        } else if (!operandsOnly && arg == "--root") {
+            // The next argument is the value, whatever it looks like.
             if (++i == args.size()) throw std::invalid_argument("--root needs a value");
             options.root = args[i];
-        } else if (arg.starts_with("-") && arg != "-") {
+        } else if (!operandsOnly && arg.starts_with("-") && arg != "-") {
             throw std::invalid_argument("unknown option " + arg);
         } else if (appDirSeen) {
             throw std::invalid_argument("more than one APP_DIR: " + arg);
@@ -100,7 +140,8 @@ int PrepareQuery(const std::string& appDir, const std::optional<std::string>& ro
                  getPortalInVersion_t& query, std::string& rootPath)
 {
     if (!IsFolder(appDir)) {
-        std::fprintf(stderr, "portalver: %s: no such folder\n", appDir.c_str());
+        const std::string why = WhyUnreachable(appDir);
+        std::fprintf(stderr, "portalver: %s: %s\n", appDir.c_str(), why.empty() ? "not a folder" : why.c_str());
         return 1;
     }
     const std::string appPath = WithSeparator(appDir);
@@ -119,21 +160,11 @@ int PrepareQuery(const std::string& appDir, const std::optional<std::string>& ro
 int main(int argc, char** argv)
 {
     InitHostThread();
-    std::vector<std::string> args(argv + 1, argv + argc);
-    for (const std::string& arg : args) {
-        if (arg == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (arg == "--version") {
-            std::puts("portalver " KX_VERSION);
-            return 0;
-        }
-    }
+    const std::vector<std::string> args(argv + 1, argv + argc);
     try {
-        if (!args.empty() && args[0] == "explain") return Explain({args.begin() + 1, args.end()});
-        if (!args.empty() && args[0] == "lint") return Lint({args.begin() + 1, args.end()});
-        return Query(args);
+        if (!args.empty() && args[0] == "explain") return Finish(Explain({args.begin() + 1, args.end()}));
+        if (!args.empty() && args[0] == "lint") return Finish(Lint({args.begin() + 1, args.end()}));
+        return Finish(Query(args));
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "portalver: %s (see portalver --help)\n", e.what());
         return 2;

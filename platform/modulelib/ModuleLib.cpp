@@ -59,7 +59,11 @@ std::vector<SubApp> ReadSubApps(const std::string& fileName)
     const auto text = ReadRegularFile(fileName, kMaxIniBytes, &error);
     if (!text) {
         if (error == FileError::Missing) return {};
-        throw std::runtime_error("ModuleLib: cannot read the sub-application list " + fileName);
+        const std::string why = error == FileError::NotRegular ? "not a regular file"
+                                : error == FileError::TooLarge ? "larger than 1 MiB"
+                                                               : WhyUnreachable(fileName);
+        throw std::runtime_error("ModuleLib: cannot read the sub-application list " + fileName + ": " +
+                                 (why.empty() ? "it cannot be read" : why));
     }
     std::vector<SubApp> subApps;
     ForEachIniEntry(*text, [&](const IniEntry& entry) {

@@ -28,6 +28,15 @@ struct FileStamp {
 // The stamp of the file at path; nullopt when there is none to read.
 std::optional<FileStamp> StampOf(const AnsiString& path);
 
+// The system's words for the failure that the calling thread's last system
+// call reported.
+std::string LastSystemError();
+
+// Why the file or folder at path cannot be reached, in the system's words
+// ("No such file or directory", "Permission denied", ...); empty when it
+// can.
+std::string WhyUnreachable(const AnsiString& path);
+
 // The folder of the running program, ending in a separator.
 std::string ProgramFolder();
 

@@ -57,6 +57,10 @@ struct LoadStatus {
 // nothing.
 DocumentPtr LoadDocument(const WideString& path, LoadStatus* status = nullptr);
 
+// As LoadDocument, from the text of a file already read, of at most
+// kMaxFileBytes.
+DocumentPtr ParseDocument(const std::string& content, LoadStatus* status = nullptr);
+
 // The document's top-level element, or null.
 const Node* DocumentElement(const Document& document);
 

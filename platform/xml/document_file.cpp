@@ -147,6 +147,12 @@ std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* 
     return content;
 }
 
+DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
+{
+    const auto content = ReadDocumentFile(path, status);
+    return content ? ParseDocument(*content, status) : nullptr;
+}
+
 void DescribeParseError(LoadStatus& status, int line, int column, std::string message)
 {
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();

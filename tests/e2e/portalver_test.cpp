@@ -103,7 +103,7 @@ struct ErrorCase {
     const char* name;
     std::vector<std::string> args;
     int exitCode;
-    const char* err;
+    std::string err;
 };
 
 class ErrorTest : public ::testing::TestWithParam<ErrorCase> {};
@@ -119,8 +119,14 @@ TEST_P(ErrorTest, SaysWhatWentWrongOnOneLine)
 INSTANTIATE_TEST_SUITE_P(
     Portalver, ErrorTest,
     ::testing::Values(
-        ErrorCase{"MissingFolder", {"/no/such/installation"}, 1, "portalver: /no/such/installation: no such folder\n"},
-        ErrorCase{"AFileIsNoFolder", {KX_PORTALVER}, 1, "portalver: " KX_PORTALVER ": no such folder\n"},
+        // In the system's words, which are not empty.
+        ErrorCase{"MissingFolder",
+                  {"/no/such/installation"},
+                  1,
+                  "portalver: /no/such/installation: " + WhyUnreachable("/no/such/installation") + "\n"},
+        ErrorCase{"AFileIsNoFolder", {KX_PORTALVER}, 1, "portalver: " KX_PORTALVER ": not a folder\n"},
+        ErrorCase{"AfterTheOptionsADashIsAFolder", {"--", "--trace"}, 1,
+                  "portalver: --trace: " + WhyUnreachable("--trace") + "\n"},
         ErrorCase{"UnknownOption", {"--frobnicate"}, 2, "portalver: unknown option --frobnicate (see portalver --help)\n"},
         ErrorCase{"RootWithoutValue", {"--root"}, 2, "portalver: --root needs a value (see portalver --help)\n"},
         ErrorCase{"TwoFolders", {"a", "b"}, 2, "portalver: more than one APP_DIR: b (see portalver --help)\n"}),
@@ -137,9 +143,26 @@ TEST(Portalver, HelpExplainsTheAnswers)
 
 TEST(Portalver, VersionIsTheProjects)
 {
-    const RunResult result = Portalver({"--version"});
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, "portalver " KX_VERSION "\n");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--version"}, {"explain", "--version"},
+                                                 {"lint", "--version"}}) {
+        const RunResult result = Portalver(args);
+        EXPECT_EQ(result.exitCode, 0) << args[0];
+        EXPECT_EQ(result.out, "portalver " KX_VERSION "\n") << args[0];
+    }
+}
+
+TEST(Portalver, FollowsTheUsualOptionConventions)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"-h"}, {"explain", "-h"}, {"lint", "--help"}}) {
+        const RunResult result = Portalver(args);
+        EXPECT_EQ(result.exitCode, 0) << args.back();
+        EXPECT_TRUE(result.out.starts_with("usage: portalver")) << args.back();
+    }
+    // An option's value is a value, whatever it looks like: no help here,
+    // and no portal version file under a root called --help.
+    const RunResult root = Portalver({"--root", "--help", KX_EXAMPLE});
+    EXPECT_EQ(root.exitCode, 0) << root.err;
+    EXPECT_EQ(root.out, "1\n");
 }
 
 TEST(Portalver, ALibraryThatCannotBeLoadedIsReported)

@@ -12,33 +12,15 @@
 
 const char* const kLibraryName = "KxMorvVer.dll";
 
-namespace {
-
-std::string LastErrorText()
-{
-    const DWORD code = GetLastError();
-    char* text = nullptr;
-    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                   code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = text != nullptr ? text : "";
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ')) {
-        message.pop_back();
-    }
-    return message.empty() ? "error " + std::to_string(code) : message;
-}
-
-}  // namespace
-
 getPortalInVersion_t LoadPortalInVersion()
 {
     // From the tools' library folder (the program's own), named in full.
     // The library stays loaded until the program ends.
     const std::string path = ProgramFolder() + KX_LIBRARY_FOLDER + kLibraryName;
     HMODULE library = LoadLibraryA(path.c_str());
-    if (library == nullptr) throw std::runtime_error(LastErrorText());
+    if (library == nullptr) throw std::runtime_error(LastSystemError());
     FARPROC query = GetProcAddress(library, "getPortalInVersion");
-    if (query == nullptr) throw std::runtime_error(LastErrorText());
+    if (query == nullptr) throw std::runtime_error(LastSystemError());
     return reinterpret_cast<getPortalInVersion_t>(reinterpret_cast<void*>(query));
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +82,14 @@ std::optional<FileStamp> StampOf(const AnsiString& path)
     if (stat(NativePath(path).c_str(), &st) != 0) return std::nullopt;
     return FileStamp{static_cast<std::uint64_t>(st.st_size),
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+std::string LastSystemError() { return std::strerror(errno); }
+
+std::string WhyUnreachable(const AnsiString& path)
+{
+    struct stat st {};
+    return stat(NativePath(path).c_str(), &st) == 0 ? std::string() : LastSystemError();
 }
 
 std::string ProgramFolder()

@@ -78,6 +78,29 @@ std::optional<FileStamp> StampOf(const AnsiString& path)
                                                data.ftLastWriteTime.dwLowDateTime)};
 }
 
+std::string LastSystemError()
+{
+    const DWORD code = GetLastError();
+    char* text = nullptr;
+    FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                   code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string message = text != nullptr ? text : "";
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.')) {
+        message.pop_back();
+    }
+    return message.empty() ? "error " + std::to_string(code) : message;
+}
+
+std::string WhyUnreachable(const AnsiString& path)
+{
+    const WideString wide = AnsiToWide(path);
+    return GetFileAttributesW(reinterpret_cast<const wchar_t*>(wide.c_str())) != INVALID_FILE_ATTRIBUTES
+               ? std::string()
+               : LastSystemError();
+}
+
 std::string ProgramFolder()
 {
     std::string path(MAX_PATH, '\0');

@@ -287,11 +287,10 @@ xmlSAXHandler Callbacks()
 
 }  // namespace
 
-DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
+DocumentPtr ParseDocument(const std::string& content, LoadStatus* status)
 {
-    const auto content = ReadDocumentFile(path, status);
-    if (!content) return nullptr;
-    if (RefusedBeforeParsing(*content, status)) return nullptr;
+    if (status != nullptr) *status = LoadStatus{};
+    if (RefusedBeforeParsing(content, status)) return nullptr;
 
     xmlInitParser();
     const QuietErrors quiet;
@@ -305,8 +304,8 @@ DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
 
     // An empty buffer still needs an address. No tree is built, so there is
     // no document to free.
-    const char* bytes = content->empty() ? "" : content->data();
-    xmlCtxtReadMemory(ctxt.get(), bytes, static_cast<int>(content->size()), nullptr, nullptr, kParseOptions);
+    const char* bytes = content.empty() ? "" : content.data();
+    xmlCtxtReadMemory(ctxt.get(), bytes, static_cast<int>(content.size()), nullptr, nullptr, kParseOptions);
     if (load.documentType) return Fail(status, LoadError::DocumentType);
     // Running out of memory halts the parser without marking the document
     // ill-formed: what it gave is incomplete.

@@ -161,11 +161,11 @@ void Describe(IXMLDOMDocument2& dom, LoadStatus& status)
 
 }  // namespace
 
-DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
+DocumentPtr ParseDocument(const std::string& content, LoadStatus* status)
 {
-    const auto content = ReadDocumentFile(path, status);
-    if (!content || RefusedBeforeParsing(*content, status)) return nullptr;
-    if (DeclaresDocumentType(*content)) return Fail(status, LoadError::DocumentType);
+    if (status != nullptr) *status = LoadStatus{};
+    if (RefusedBeforeParsing(content, status)) return nullptr;
+    if (DeclaresDocumentType(content)) return Fail(status, LoadError::DocumentType);
 
     // Fails where the host has not initialised COM on this thread.
     CLSID clsid{};
@@ -178,7 +178,7 @@ DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
     if (FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) || !Configure(*document->dom.Get())) {
         return Fail(status, LoadError::Unavailable);
     }
-    const ComPtr<IStream> stream = StreamOf(*content);
+    const ComPtr<IStream> stream = StreamOf(content);
     if (!stream) return Fail(status, LoadError::Unavailable);
 
     VARIANT source;
