@@ -19,3 +19,6 @@ void InitHostThread();
 void SetEnvironment(const char* name, const std::string& value);
 
 bool IsFolder(const std::string& path);
+
+// Text in the host's code page as UTF-8, as JSON is written.
+std::string HostTextToUtf8(const std::string& text);

@@ -8,6 +8,8 @@
 #include "../platform/runtime/NativeFile.h"
 #include "../src/f_util.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <optional>
 #include <stdexcept>
@@ -156,36 +158,38 @@ void PrintText(const Explanation& e)
     std::printf("Answer\n  %d: %s\n", static_cast<int>(e.answer), e.reason.c_str());
 }
 
-std::string SettingJson(const Setting& s)
+using Json = nlohmann::ordered_json;
+
+Json SettingJson(const Setting& s)
 {
-    return std::string("{\"asked\": ") + (s.asked ? "true" : "false") +
-           ", \"fileFound\": " + (s.read.FileFound ? "true" : "false") + ", \"read\": " + (s.read.Read ? "true" : "false") +
-           ", \"value\": " + std::to_string(s.read.Value) + ", \"settles\": " + (s.settles ? "true" : "false") + "}";
+    return Json{{"asked", s.asked}, {"fileFound", s.read.FileFound}, {"read", s.read.Read},
+                {"value", s.read.Value}, {"settles", s.settles}};
 }
 
 void PrintJson(const Explanation& e)
 {
-    std::string json = "{\n  \"answer\": " + std::to_string(e.answer) + ",\n  \"reason\": " + JsonString(e.reason) +
-                       ",\n  \"settings\": {\"file\": " + JsonString(e.userType.read.FileName) +
-                       ", \"UserType\": " + SettingJson(e.userType) + ", \"InnerVerType\": " +
-                       SettingJson(e.innerVerType) + "},\n  \"portalVersion\": ";
-    if (!e.scanned) {
-        json += "null";
-    } else {
-        json += "{\"file\": " + JsonString(e.portalVerFile) + ", \"loaded\": " + (e.loaded ? "true" : "false") +
-                ", \"rows\": " + std::to_string(e.rows) + ", \"error\": " +
-                (e.loaded ? std::string("null") : JsonString(LoadErrorText(e.loadStatus))) + "}";
+    Json json{{"answer", e.answer},
+              {"reason", HostTextToUtf8(e.reason)},
+              {"settings",
+               {{"file", HostTextToUtf8(e.userType.read.FileName)},
+                {"UserType", SettingJson(e.userType)},
+                {"InnerVerType", SettingJson(e.innerVerType)}}},
+              {"portalVersion", nullptr},
+              {"subApps", Json::array()}};
+    if (e.scanned) {
+        json["portalVersion"] = {{"file", HostTextToUtf8(e.portalVerFile)},
+                                 {"loaded", e.loaded},
+                                 {"rows", e.rows},
+                                 {"error", e.loaded ? Json(nullptr) : Json(HostTextToUtf8(LoadErrorText(e.loadStatus)))}};
     }
-    json += ",\n  \"subApps\": [";
-    for (std::size_t i = 0; i < e.subApps.size(); ++i) {
-        const SubApp& app = e.subApps[i];
-        json += std::string(i == 0 ? "\n" : ",\n") + "    {\"code\": " + JsonString(app.code) +
-                ", \"modulePath\": " + (app.modulePath ? JsonString(*app.modulePath) : "null") +
-                ", \"fileName\": " + JsonString(app.fileName) + ", \"version\": " + JsonString(app.version) +
-                ", \"countsFor\": " + (app.countsFor == 0 ? std::string("null") : std::to_string(app.countsFor)) + "}";
+    for (const SubApp& app : e.subApps) {
+        json["subApps"].push_back({{"code", HostTextToUtf8(app.code)},
+                                   {"modulePath", app.modulePath ? Json(HostTextToUtf8(*app.modulePath)) : Json(nullptr)},
+                                   {"fileName", HostTextToUtf8(app.fileName)},
+                                   {"version", HostTextToUtf8(app.version)},
+                                   {"countsFor", app.countsFor == 0 ? Json(nullptr) : Json(app.countsFor)}});
     }
-    json += e.subApps.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    std::fputs(json.c_str(), stdout);
+    std::puts(json.dump(2).c_str());
 }
 
 }  // namespace

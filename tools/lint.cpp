@@ -7,6 +7,8 @@
 #include "../platform/xml/DocumentFile.h"
 #include "../src/f_util.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -203,14 +205,17 @@ int Lint(const std::vector<std::string>& args)
     const std::vector<Diagnostic> diagnostics = Check(*file);
     int errors = 0;
     int warnings = 0;
-    std::string json_text = "{\n  \"file\": " + JsonString(shown) + ",\n  \"diagnostics\": [";
+    nlohmann::ordered_json found = nlohmann::ordered_json::array();
     for (const Diagnostic& d : diagnostics) {
         (d.error ? errors : warnings) += 1;
         const char* severity = d.error ? "error" : "warning";
         if (json) {
-            json_text += std::string(errors + warnings == 1 ? "\n" : ",\n") + "    {\"line\": " + std::to_string(d.line) +
-                         ", \"column\": " + std::to_string(d.column) + ", \"severity\": \"" + severity +
-                         "\", \"message\": " + JsonString(d.message) + "}";
+            // A position the reader does not know is null, not 0.
+            const auto position = [](int n) { return n > 0 ? nlohmann::ordered_json(n) : nlohmann::ordered_json(nullptr); };
+            found.push_back({{"line", position(d.line)},
+                             {"column", d.line > 0 ? position(d.column) : nullptr},
+                             {"severity", severity},
+                             {"message", HostTextToUtf8(d.message)}});
         } else if (d.line > 0) {
             std::printf("%s:%d:%d: %s: %s\n", shown.c_str(), d.line, d.column, severity, d.message.c_str());
         } else {
@@ -218,9 +223,11 @@ int Lint(const std::vector<std::string>& args)
         }
     }
     if (json) {
-        json_text += std::string(diagnostics.empty() ? "]" : "\n  ]") + ",\n  \"errors\": " + std::to_string(errors) +
-                     ",\n  \"warnings\": " + std::to_string(warnings) + "\n}\n";
-        std::fputs(json_text.c_str(), stdout);
+        const nlohmann::ordered_json report{{"file", HostTextToUtf8(shown)},
+                                            {"diagnostics", found},
+                                            {"errors", errors},
+                                            {"warnings", warnings}};
+        std::puts(report.dump(2).c_str());
     }
     return errors > 0 ? 2 : strict && warnings > 0 ? 1 : 0;
 }

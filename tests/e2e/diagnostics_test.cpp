@@ -1,8 +1,10 @@
 // portalver explain and portalver lint, on whole installations and files.
 #include "../support/CaseName.h"
 #include "../support/Run.h"
+#include "../support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
@@ -39,8 +41,9 @@ TEST_P(ExplainTest, GivesTheLibrarysAnswerAndWhy)
 
     const RunResult json = Portalver({"explain", "--json", c.appDir});
     ASSERT_EQ(json.exitCode, 0) << json.err;
-    EXPECT_NE(json.out.find("\"answer\": " + std::to_string(c.answer) + ","), std::string::npos) << json.out;
-    EXPECT_NE(json.out.find(std::string("\"reason\": \"") + c.reason), std::string::npos) << json.out;
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed["answer"], c.answer) << json.out;
+    EXPECT_TRUE(parsed["reason"].get<std::string>().starts_with(c.reason)) << json.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,10 +128,37 @@ TEST(Lint, JsonCountsWhatItFound)
 {
     const RunResult result = Portalver({"lint", "--json", Fixture("lint/every_fault.xml")});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_NE(result.out.find("\"errors\": 0,\n  \"warnings\": 11\n}"), std::string::npos) << result.out;
-    EXPECT_NE(result.out.find("\"severity\": \"warning\", \"message\": \"ver \\\"3\\\" is read as \\\"1\\\"\"}"),
-              std::string::npos)
-        << result.out;
+    const nlohmann::json parsed = nlohmann::json::parse(result.out);
+    EXPECT_EQ(parsed["errors"], 0);
+    EXPECT_EQ(parsed["warnings"], 11);
+    ASSERT_EQ(parsed["diagnostics"].size(), 11u);
+    const auto& all = parsed["diagnostics"];
+    const auto ver3 = std::find_if(all.begin(), all.end(),
+                                   [](const nlohmann::json& d) { return d["message"] == "ver \"3\" is read as \"1\""; });
+    ASSERT_NE(ver3, all.end()) << result.out;
+    EXPECT_EQ((*ver3)["severity"], "warning");
+    // MSXML keeps no lines for nodes.
+    const bool positioned = std::string(KX_PLATFORM) != "win32";
+    EXPECT_EQ((*ver3)["line"].is_number_integer(), positioned);
+    EXPECT_EQ((*ver3)["column"].is_number_integer(), positioned);
+    EXPECT_EQ((*ver3)["line"].is_null(), !positioned);
+}
+
+TEST(Lint, JsonEscapesAndGivesNullWhereThereIsNoPosition)
+{
+    const TempDir dir;
+    const std::string file = dir.Write("PortalVer.cfg", "<r><m name=\"C:\\x.dll\" ver=\"2\"/></r>").string();
+    const RunResult result = Portalver({"lint", "--json", file});
+    const nlohmann::json parsed = nlohmann::json::parse(result.out);
+    EXPECT_EQ(parsed["file"], file);
+    ASSERT_EQ(parsed["diagnostics"].size(), 1u);
+    EXPECT_NE(parsed["diagnostics"][0]["message"].get<std::string>().find("\"C:\\x.dll\""), std::string::npos);
+
+    const RunResult missing = Portalver({"lint", "--json", (dir.path() / "missing.xml").string()});
+    EXPECT_EQ(missing.exitCode, 2);
+    const nlohmann::json error = nlohmann::json::parse(missing.out);
+    EXPECT_TRUE(error["diagnostics"][0]["line"].is_null());
+    EXPECT_TRUE(error["diagnostics"][0]["column"].is_null());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "../Host.h"
 
 #include "../../platform/runtime/NativeFile.h"
+#include "../../platform/runtime/posix/CodePage.h"
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -32,3 +33,5 @@ bool IsFolder(const std::string& path)
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+std::string HostTextToUtf8(const std::string& text) { return WideToCodePage(AnsiToWide(text), "UTF-8"); }

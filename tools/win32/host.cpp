@@ -1,6 +1,7 @@
 #include "../Host.h"
 
 #include "../../platform/runtime/NativeFile.h"
+#include "../../platform/runtime/win32/CodePage.h"
 
 #include <windows.h>
 
@@ -34,3 +35,5 @@ bool IsFolder(const std::string& path)
     const DWORD attributes = GetFileAttributesA(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
+
+std::string HostTextToUtf8(const std::string& text) { return WideToCodePage(AnsiToWide(text), CP_UTF8); }
