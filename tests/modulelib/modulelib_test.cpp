@@ -137,7 +137,7 @@ protected:
 TEST_F(SubAppsTest, ListsEveryLineOfTheSectionInFileOrder)
 {
     Write("[Other]\nX=x.dll\n[SubApps]\nTRADE=C:\\Kx\\Trade.dll\nQUOTE=C:\\Kx\\Quote.dll\nTRADE=D:\\Trade.dll\n"
-          "; NEWS=News.dll\n[subapps]\nEMPTY=\n");
+          "; NEWS=News.dll\n# OLD=Old.dll\n[subapps]\nEMPTY=\n");
     EXPECT_EQ(Codes(), (std::vector<std::string>{"TRADE", "QUOTE", "TRADE", "EMPTY"}));
     EXPECT_EQ(ModulePath("QUOTE"), "C:\\Kx\\Quote.dll");
     EXPECT_EQ(ModulePath("TRADE"), "C:\\Kx\\Trade.dll");

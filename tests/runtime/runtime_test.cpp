@@ -73,7 +73,10 @@ INSTANTIATE_TEST_SUITE_P(Runtime, StrToIntDefTest,
                                            IntCase{"2147483647", INT_MAX}, IntCase{"-2147483648", INT_MIN},
                                            IntCase{"2147483648", -77}, IntCase{"-2147483649", -77},
                                            IntCase{"99999999999999999999999", -77},
-                                           IntCase{"0x7FFFFFFF", INT_MAX}, IntCase{"0x80000000", -77}));
+                                           IntCase{"0x7FFFFFFF", INT_MAX}, IntCase{"0x80000000", -77},
+                                           // The characters beside the digits are none.
+                                           IntCase{"a", -77}, IntCase{"2a", -77}, IntCase{"1:", -77},
+                                           IntCase{"/1", -77}, IntCase{"0x1g", -77}, IntCase{"$@", -77}));
 
 TEST(Runtime, StringListKeepsOrderAndDuplicates)
 {

@@ -46,10 +46,15 @@ TEST(XmlReader, MatchesAttributeNamesExactly)
 {
     const TempDir dir;
     const Loaded loaded =
-        LoadText(dir, "<r xmlns:x=\"urn:x\"><m x:name=\"prefixed\" NAME=\"upper\" ver=\"\"/><m name=\"plain\"/></r>");
+        LoadText(dir, "<r xmlns:x=\"urn:x\"><m x:name=\"prefixed\" NAME=\"upper\" ver=\"\"/><m name=\"plain\"/>"
+                      "<m nam=\"a\" names=\"b\" ve=\"1\" vers=\"2\" x:ver=\"2\"/></r>");
     ASSERT_TRUE(loaded.document);
     const auto rows = Rows(loaded);
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 3u);
+    // No name is taken for a longer or shorter one.
+    EXPECT_EQ(Attr(loaded, rows[2], "name"), std::nullopt);
+    EXPECT_EQ(Attr(loaded, rows[2], "ver"), std::nullopt);
+    EXPECT_EQ(Attr(loaded, rows[2], "vers"), Ansi(u"2"));
     EXPECT_EQ(Attr(loaded, rows[0], "name"), std::nullopt);
     EXPECT_EQ(Attr(loaded, rows[0], "x:name"), Ansi(u"prefixed"));
     EXPECT_EQ(Attr(loaded, rows[0], "NAME"), Ansi(u"upper"));

@@ -1,5 +1,6 @@
 // The XML reader on POSIX systems: files that only they have.
 #include "../ReaderTest.h"
+#include "../../../platform/runtime/NativeFile.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -15,6 +16,19 @@ TEST(XmlReaderPosix, RefusesAFifoWithoutWaitingForAWriter)
     const Loaded loaded = LoadQuietly(fifo);
     EXPECT_FALSE(loaded.document);
     EXPECT_EQ(loaded.status.error, xml::LoadError::NotRegular);
+}
+
+TEST(XmlReaderPosix, AFileLargerThanItsSizeSaidIsStillBounded)
+{
+    // The kernel's files say they are empty and hold more: as a file that
+    // grows while it is read.
+    std::optional<std::string> whole = ReadRegularFile(AnsiString("/proc/self/maps"), 1 << 20);
+    ASSERT_TRUE(whole);
+    ASSERT_GT(whole->size(), 64u);
+    FileError error = FileError::None;
+    EXPECT_FALSE(ReadRegularFile(AnsiString("/proc/self/maps"), 64, &error));
+    EXPECT_EQ(error, FileError::TooLarge);
+    EXPECT_TRUE(ReadRegularFile(AnsiString("/proc/self/maps"), whole->size() + 4096));
 }
 
 TEST(XmlReaderPosix, RefusesADevice)
