@@ -24,8 +24,7 @@ bool EqualsUpperCased(const AnsiString& a, const AnsiString& upper)
 {
     if (a.size() != upper.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const char c = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-        if (c != upper[i]) return false;
+        if (UpperCaseAscii(a[i]) != upper[i]) return false;
     }
     return true;
 }

@@ -84,7 +84,8 @@ void CheckRow(Linter& lint, const xml::Document& document, const xml::Node& row,
 {
     if (xml::KindOf(row) != xml::NodeKind::Element) {
         lint.Add(row, false, std::string(KindName(xml::KindOf(row))) +
-                                  " among the rows is a row of its own, with an empty name: it never matches a module");
+                                  " among the rows is a row of its own, with an empty name, which matches only a "
+                                  "module path that ends in a separator");
         return;
     }
     const std::vector<AnsiString> names = xml::AttributeNames(document, row);
@@ -176,8 +177,14 @@ std::vector<Diagnostic> Check(const std::string& file)
         lint.AddAt(0, 0, true, "the file has no document element");
         return lint.diagnostics();
     }
-    std::map<std::string, int> firstLines;
-    for (const xml::Node* row : xml::ChildNodes(*document, *root)) CheckRow(lint, *document, *row, firstLines);
+    // The reader raises what its parser's objects fail in; that is an error
+    // of the check, not a fault of the file's.
+    try {
+        std::map<std::string, int> firstLines;
+        for (const xml::Node* row : xml::ChildNodes(*document, *root)) CheckRow(lint, *document, *row, firstLines);
+    } catch (const std::runtime_error& e) {
+        lint.AddAt(0, 0, true, std::string("the file could not be read through: ") + e.what());
+    }
     return lint.diagnostics();
 }
 

@@ -4,6 +4,10 @@
 //   ReadIniValueInt       the named INI file
 //   GetALLSubAppCodeList  [SubApps] of AppComs\Main\SubApps.ini under the
 //   GetpSubAppInfo        application path: one CODE=MODULE-PATH line each
+// ReadIniValueInt gives true only for a whole decimal 32-bit integer (Ini.h),
+// leaving *Value as it was otherwise; GetpSubAppInfo gives null for a code it
+// does not list, and its record lives until this thread's next call; a
+// module path over 255 bytes is an error raised by GetALLSubAppCodeList.
 // With MODULELIB_TRACE=1 every call writes one line to standard error.
 // SubApps.ini is parsed again only when its size or time of writing changes.
 #include "../../include/ModuleLib.h"

@@ -1,5 +1,7 @@
 #include "Ini.h"
 
+#include "../runtime/Runtime.h"
+
 #include <charconv>
 
 namespace {
@@ -17,9 +19,8 @@ std::string_view Trim(std::string_view s)
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
+        if (UpperCaseAscii(a[i]) != UpperCaseAscii(b[i])) return false;
     }
     return true;
 }

@@ -40,6 +40,7 @@ AnsiString ExtractFileName(const AnsiString& fileName);
 
 // ASCII upper-casing: only 'a' to 'z' change; every other byte, 0x80 and up
 // included, stays; the length never changes.
+inline char UpperCaseAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 AnsiString UpperCase(const AnsiString& s);
 
 // The bytes up to the terminating zero; empty for a null pointer.
@@ -52,7 +53,9 @@ AnsiString StrPas(const char* s);
 std::int32_t StrToIntDef(const AnsiString& s, std::int32_t def);
 
 // Between the host's ANSI code page and Unicode. A character that the code
-// page cannot hold becomes '?', and so does a byte sequence that is not text
-// in it.
+// page cannot hold becomes '?' (one for a character outside the Basic
+// Multilingual Plane, and never a look-alike), and so does a byte sequence
+// that is not text in it. Throws std::runtime_error when the host's code page
+// cannot be converted at all, std::bad_alloc when memory runs out.
 WideString AnsiToWide(const AnsiString& s);
 AnsiString WideToAnsi(const WideString& s);

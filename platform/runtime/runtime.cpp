@@ -6,9 +6,7 @@
 AnsiString UpperCase(const AnsiString& s)
 {
     AnsiString result = s;
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : result) c = UpperCaseAscii(c);
     return result;
 }
 

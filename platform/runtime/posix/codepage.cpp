@@ -203,3 +203,12 @@ void Utf8ToCodePage::AppendTo(AnsiString& out, std::string_view utf8)
         return Utf8SequenceLength(static_cast<unsigned char>(rest.front()));
     });
 }
+
+// Every '\' and ':' byte ends the folder part here, the byte after a
+// double-byte character's first byte included; on Windows that byte is
+// skipped, by the code page's own rule.
+AnsiString ExtractFileName(const AnsiString& fileName)
+{
+    const std::size_t separator = fileName.find_last_of("\\:");
+    return separator == AnsiString::npos ? fileName : fileName.substr(separator + 1);
+}

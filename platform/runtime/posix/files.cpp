@@ -46,12 +46,6 @@ bool FileExists(const AnsiString& fileName)
     return stat(NativePath(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-AnsiString ExtractFileName(const AnsiString& fileName)
-{
-    const std::size_t separator = fileName.find_last_of("\\:");
-    return separator == AnsiString::npos ? fileName : fileName.substr(separator + 1);
-}
-
 std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error)
 {
     // Non-blocking, so that opening a FIFO does not wait for a writer.
