@@ -1,6 +1,6 @@
 // What a query spends its time on, beside the least that parsing its file
 // can cost, and the library's lookup beside the lookup written word for word.
-#include "../src/f_util.h"
+#include "f_util.h"
 #include "Inputs.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // One query on a generated portal version file, for measuring peak memory:
 //   /usr/bin/time -v kxmorvver_peak 50000
-#include "../src/f_util.h"
+#include "f_util.h"
 #include "Inputs.h"
 
 #include <cstdio>

@@ -3,8 +3,8 @@
 // files it found.
 #pragma once
 
-#include "../platform/xml/XmlReader.h"
-#include "../src/f_util.h"
+#include "xml/XmlReader.h"
+#include "f_util.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Arbitrary bytes as a settings file of the stand-in module library.
-#include "../include/ModuleLib.h"
+#include "ModuleLib.h"
 #include "InputFile.h"
 
 #include <cstdlib>

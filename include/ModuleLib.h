@@ -7,8 +7,8 @@
 // choice, documented there.)
 #pragma once
 
-#include "../platform/Platform.h"
-#include "../platform/runtime/Runtime.h"
+#include "Platform.h"
+#include "runtime/Runtime.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "f_util.h"
 
-#include "../include/ModuleLib.h"
-#include "../platform/xml/XmlReader.h"
+#include "ModuleLib.h"
+#include "xml/XmlReader.h"
 
 #include <optional>
 

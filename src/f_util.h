@@ -3,8 +3,8 @@
 // the sub-applications listed in the portal version file.
 #pragma once
 
-#include "../platform/Platform.h"
-#include "../platform/runtime/Runtime.h"
+#include "Platform.h"
+#include "runtime/Runtime.h"
 
 #include <cstdint>
 #include <vector>

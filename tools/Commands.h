@@ -4,7 +4,7 @@
 
 #include "Host.h"
 
-#include "../platform/xml/XmlReader.h"
+#include "xml/XmlReader.h"
 
 #include <optional>
 #include <string>

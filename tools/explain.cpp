@@ -4,9 +4,9 @@
 #include "Host.h"
 #include "Text.h"
 
-#include "../include/ModuleLib.h"
-#include "../platform/runtime/NativeFile.h"
-#include "../src/f_util.h"
+#include "ModuleLib.h"
+#include "runtime/NativeFile.h"
+#include "f_util.h"
 
 #include <nlohmann/json.hpp>
 

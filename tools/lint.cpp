@@ -3,9 +3,9 @@
 #include "Commands.h"
 #include "Text.h"
 
-#include "../platform/runtime/NativeFile.h"
-#include "../platform/xml/DocumentFile.h"
-#include "../src/f_util.h"
+#include "runtime/NativeFile.h"
+#include "xml/DocumentFile.h"
+#include "f_util.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 #include "Commands.h"
 #include "Host.h"
 
-#include "../platform/runtime/NativeFile.h"
+#include "runtime/NativeFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -10,9 +10,9 @@
 // module path over 255 bytes is an error raised by GetALLSubAppCodeList.
 // With MODULELIB_TRACE=1 every call writes one line to standard error.
 // SubApps.ini is parsed again only when its size or time of writing changes.
-#include "../../include/ModuleLib.h"
+#include "ModuleLib.h"
 
-#include "../runtime/NativeFile.h"
+#include "runtime/NativeFile.h"
 #include "Ini.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "Ini.h"
 
-#include "../runtime/Runtime.h"
+#include "runtime/Runtime.h"
 
 #include <charconv>
 

@@ -2,7 +2,7 @@
 // needs. One document per load, used on the thread that loaded it.
 #pragma once
 
-#include "../runtime/Runtime.h"
+#include "runtime/Runtime.h"
 
 #include <cstddef>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "DocumentFile.h"
 
-#include "../runtime/NativeFile.h"
+#include "runtime/NativeFile.h"
 
 #include <cstring>
 #include <string_view>

@@ -1,7 +1,7 @@
 // portalver explain and portalver lint, on whole installations and files.
-#include "../support/CaseName.h"
-#include "../support/Run.h"
-#include "../support/TempDir.h"
+#include "support/CaseName.h"
+#include "support/Run.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

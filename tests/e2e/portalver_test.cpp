@@ -1,9 +1,9 @@
 // portalver on whole installations: the answer by each route, and the
 // errors a person sees.
-#include "../../platform/runtime/NativeFile.h"
-#include "../support/CaseName.h"
-#include "../support/Run.h"
-#include "../support/TempDir.h"
+#include "runtime/NativeFile.h"
+#include "support/CaseName.h"
+#include "support/Run.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Failures injected where the library meets the outside: each call of the
 // module library in turn, and each allocation of a query.
-#include "../support/CaseName.h"
-#include "../unit/Installation.h"
+#include "support/CaseName.h"
+#include "unit/Installation.h"
 #include "Allocations.h"
 
 #include <libxml/xmlerror.h>

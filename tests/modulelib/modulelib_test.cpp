@@ -1,10 +1,10 @@
 // The stand-in module library, through the operations it exports.
-#include "../../include/ModuleLib.h"
-#include "../../platform/runtime/NativeFile.h"
-#include "../support/CaptureStderr.h"
-#include "../support/CaseName.h"
-#include "../support/Env.h"
-#include "../support/TempDir.h"
+#include "ModuleLib.h"
+#include "runtime/NativeFile.h"
+#include "support/CaptureStderr.h"
+#include "support/CaseName.h"
+#include "support/Env.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The runtime routines that the logic relies on.
-#include "../../platform/runtime/Runtime.h"
-#include "../support/CaseName.h"
-#include "../support/TempDir.h"
+#include "runtime/Runtime.h"
+#include "support/CaseName.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // a record of every call the library makes, in order.
 #pragma once
 
-#include "../../include/ModuleLib.h"
+#include "ModuleLib.h"
 
 #include <cstdint>
 #include <map>

@@ -2,8 +2,8 @@
 // the fake module library pointed at it.
 #pragma once
 
-#include "../../src/f_util.h"
-#include "../support/TempDir.h"
+#include "f_util.h"
+#include "support/TempDir.h"
 #include "FakeModuleLib.h"
 
 #include <gtest/gtest.h>

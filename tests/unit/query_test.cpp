@@ -1,7 +1,7 @@
 // The exported query: the order in which the settings and the scan decide,
 // and exactly what it asks of the module library.
 #include "Installation.h"
-#include "../support/CaseName.h"
+#include "support/CaseName.h"
 
 #include <climits>
 #include <vector>

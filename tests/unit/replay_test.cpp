@@ -1,6 +1,6 @@
 // The fuzzer's seeds and every input it once broke the library with, loaded
 // again as ordinary tests.
-#include "../../fuzz/PortalVerInvariants.h"
+#include "PortalVerInvariants.h"
 #include "Installation.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The sub-application scan: which file name each sub-application is looked
 // up by, and how the versions found decide between 1 and 2.
 #include "Installation.h"
-#include "../support/CaseName.h"
+#include "support/CaseName.h"
 
 #include <utility>
 #include <vector>

@@ -1,7 +1,7 @@
 // The portal version table: what a load stores, what a failed load leaves,
 // and which row a lookup finds.
 #include "Installation.h"
-#include "../support/CaseName.h"
+#include "support/CaseName.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // Helpers for the XML reader's tests: loads that must be quiet and quick.
 #pragma once
 
-#include "../../platform/xml/XmlReader.h"
-#include "../support/CaptureStderr.h"
-#include "../support/TempDir.h"
+#include "xml/XmlReader.h"
+#include "support/CaptureStderr.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // What the portal version table needs of the XML reader, on every platform.
 #include "ReaderTest.h"
-#include "../support/CaseName.h"
-#include "../support/TestPlatform.h"
+#include "support/CaseName.h"
+#include "support/TestPlatform.h"
 
 #include <fstream>
 

@@ -1,7 +1,7 @@
-#include "../Host.h"
+#include "Host.h"
 
-#include "../../platform/runtime/NativeFile.h"
-#include "../../platform/runtime/posix/CodePage.h"
+#include "runtime/NativeFile.h"
+#include "runtime/posix/CodePage.h"
 
 #include <cstdlib>
 #include <dlfcn.h>

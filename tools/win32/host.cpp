@@ -1,7 +1,7 @@
-#include "../Host.h"
+#include "Host.h"
 
-#include "../../platform/runtime/NativeFile.h"
-#include "../../platform/runtime/win32/CodePage.h"
+#include "runtime/NativeFile.h"
+#include "runtime/win32/CodePage.h"
 
 #include <windows.h>
 

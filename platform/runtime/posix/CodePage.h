@@ -2,7 +2,7 @@
 // and its tests. Names are iconv's ("UTF-8", "GBK", "ISO-8859-1", ...).
 #pragma once
 
-#include "../Runtime.h"
+#include "runtime/Runtime.h"
 
 #include <memory>
 #include <string_view>

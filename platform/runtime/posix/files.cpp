@@ -1,8 +1,8 @@
 // Files and file names on POSIX systems, where the host's '\' between
 // folders is '/'.
-#include "../NativeFile.h"
-#include "../ReadBounded.h"
-#include "../Runtime.h"
+#include "runtime/NativeFile.h"
+#include "runtime/ReadBounded.h"
+#include "runtime/Runtime.h"
 #include "CodePage.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // and its tests. Code pages are Windows code page numbers (CP_ACP, 936, ...).
 #pragma once
 
-#include "../Runtime.h"
+#include "runtime/Runtime.h"
 
 WideString CodePageToWide(const AnsiString& s, unsigned codePage);
 AnsiString WideToCodePage(const WideString& s, unsigned codePage);

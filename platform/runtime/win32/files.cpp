@@ -1,7 +1,7 @@
 // Files and file names on Windows.
-#include "../NativeFile.h"
-#include "../ReadBounded.h"
-#include "../Runtime.h"
+#include "runtime/NativeFile.h"
+#include "runtime/ReadBounded.h"
+#include "runtime/Runtime.h"
 
 #include <windows.h>
 

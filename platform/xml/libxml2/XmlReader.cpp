@@ -8,10 +8,10 @@
 // Checked against libxml2 2.9.14: with entity substitution off, the parser
 // hands an attribute value to startElementNs with every reference resolved
 // but '&', which it writes as "&#38;" (the tree builder decodes it again).
-#include "../XmlReader.h"
+#include "xml/XmlReader.h"
 
-#include "../DocumentFile.h"
-#include "../../runtime/posix/CodePage.h"
+#include "xml/DocumentFile.h"
+#include "runtime/posix/CodePage.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>

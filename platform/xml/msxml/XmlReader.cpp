@@ -1,9 +1,9 @@
 // The XML reader over MSXML 6, created through COM on the calling thread.
 // The file is read here, with the same checks as elsewhere, and handed to
 // the parser as a stream; the parser never opens a path itself.
-#include "../XmlReader.h"
+#include "xml/XmlReader.h"
 
-#include "../DocumentFile.h"
+#include "xml/DocumentFile.h"
 
 #include <windows.h>
 

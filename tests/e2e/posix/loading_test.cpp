@@ -1,6 +1,6 @@
 // Loading and unloading the library, as the host does it.
-#include "../../support/CaptureStderr.h"
-#include "../../support/TempDir.h"
+#include "support/CaptureStderr.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

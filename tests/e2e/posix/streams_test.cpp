@@ -1,6 +1,6 @@
 // portalver and its standard streams, as a shell wires them: output that
 // cannot be written, a FIFO handed to lint, and lint reading standard input.
-#include "../../support/TempDir.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The DLL as the host loads it: its export, its calling convention, its
 // threads and the failures that pass through it.
-#include "../../support/CaptureStderr.h"
-#include "../../support/Env.h"
-#include "../../support/TempDir.h"
+#include "support/CaptureStderr.h"
+#include "support/Env.h"
+#include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Code pages on POSIX systems, through iconv.
-#include "../../../platform/runtime/posix/CodePage.h"
+#include "runtime/posix/CodePage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Code pages and file names on Windows.
-#include "../../../platform/runtime/win32/CodePage.h"
-#include "../../support/CaseName.h"
+#include "runtime/win32/CodePage.h"
+#include "support/CaseName.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "../Env.h"
+#include "support/Env.h"
 
 #include <cstdlib>
 

@@ -1,6 +1,6 @@
 // The tests stand in for the host, which initialises COM on the thread it
 // queries from.
-#include "../TestPlatform.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The XML reader on POSIX systems: files that only they have.
-#include "../ReaderTest.h"
-#include "../../../platform/runtime/NativeFile.h"
+#include "xml/ReaderTest.h"
+#include "runtime/NativeFile.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>

@@ -1,5 +1,5 @@
 // The XML reader on Windows: devices, pipes, and threads without COM.
-#include "../ReaderTest.h"
+#include "xml/ReaderTest.h"
 
 #include <windows.h>
 
