@@ -2,6 +2,7 @@
 #include "support/CaseName.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -106,8 +107,14 @@ TEST(Lint, AFileThatWillNotLoadIsAnError)
     const std::string file = Fixture("lint/broken.xml");
     const RunResult result = Portalver({"lint", file});
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_TRUE(result.out.starts_with(file + ":")) << result.out;
-    EXPECT_NE(result.out.find(" error: the file will not load: not well-formed"), std::string::npos) << result.out;
+    // One line, at where the parser stopped, with the parser's own words.
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+    if (std::string(KX_PLATFORM) == "win32" && result.out.find(" at line ") == std::string::npos && UnderWine()) {
+        GTEST_SKIP() << "a limit of the test platform: Wine's MSXML gives a parse error no position and no reason";
+    }
+    const std::string expected = file + ":4:1: error: the file will not load: not well-formed at line 4 column 1: ";
+    EXPECT_TRUE(result.out.starts_with(expected)) << result.out;
+    EXPECT_GT(result.out.size(), expected.size() + 1) << result.out;
 
     const RunResult missing = Portalver({"lint", Fixture("lint/no-such-file.xml")});
     EXPECT_EQ(missing.exitCode, 2);
@@ -130,8 +137,8 @@ TEST(Lint, JsonCountsWhatItFound)
     EXPECT_EQ(result.exitCode, 0);
     const nlohmann::json parsed = nlohmann::json::parse(result.out);
     EXPECT_EQ(parsed["errors"], 0);
-    EXPECT_EQ(parsed["warnings"], 11);
-    ASSERT_EQ(parsed["diagnostics"].size(), 11u);
+    EXPECT_EQ(parsed["warnings"], 12);
+    ASSERT_EQ(parsed["diagnostics"].size(), 12u);
     const auto& all = parsed["diagnostics"];
     const auto ver3 = std::find_if(all.begin(), all.end(),
                                    [](const nlohmann::json& d) { return d["message"] == "ver \"3\" is read as \"1\""; });
