@@ -31,9 +31,9 @@ struct SubApp {
     std::int32_t countsFor = 0;
 };
 
+// What the library read and found, step by step, without words.
 struct Explanation {
     std::int32_t answer = 0;
-    std::string reason;
     Setting userType{"UserType"};
     Setting innerVerType{"InnerVerType"};
     bool scanned = false;
@@ -42,6 +42,8 @@ struct Explanation {
     xml::LoadStatus loadStatus;
     std::size_t rows = 0;
     std::vector<SubApp> subApps;
+    std::vector<std::string> version1;  // the codes that count for each version
+    std::vector<std::string> version2;
 };
 
 std::string SettingText(const Setting& s)
@@ -64,7 +66,6 @@ Explanation Examine(const std::string& root)
     e.userType.settles = UserTypeSettles(e.userType.read.Value);
     if (e.userType.settles) {
         e.answer = 3;
-        e.reason = "UserType is 1";
         return e;
     }
     e.innerVerType.asked = true;
@@ -72,7 +73,6 @@ Explanation Examine(const std::string& root)
     e.innerVerType.settles = InnerVerTypeSettles(e.innerVerType.read.Value);
     if (e.innerVerType.settles) {
         e.answer = e.innerVerType.read.Value;
-        e.reason = "InnerVerType is " + std::to_string(e.innerVerType.read.Value);
         return e;
     }
 
@@ -83,15 +83,12 @@ Explanation Examine(const std::string& root)
     if (!e.loaded) {
         // The library says only that the load failed; the reader says why.
         xml::LoadDocument(AnsiToWide(e.portalVerFile), &e.loadStatus);
-        e.reason = "the portal version file did not load (" + LoadErrorText(e.loadStatus) + ")";
         return e;
     }
     e.rows = PortalVerTable.size();
 
     TStringList codes;
     GetALLSubAppCodeList(&codes);
-    std::vector<std::string> version1;
-    std::vector<std::string> version2;
     for (int i = 0; i < codes.Count(); ++i) {
         SubApp app{codes[i], std::nullopt, "", "", 0};
         if (const TSubAppInfo* info = GetpSubAppInfo(app.code)) {
@@ -100,25 +97,28 @@ Explanation Examine(const std::string& root)
             FindSubAppVer(app.fileName, app.version);
             app.countsFor = CountsFor(app.version);
         }
-        if (app.countsFor == 1) version1.push_back(app.code);
-        if (app.countsFor == 2) version2.push_back(app.code);
+        if (app.countsFor == 1) e.version1.push_back(app.code);
+        if (app.countsFor == 2) e.version2.push_back(app.code);
         e.subApps.push_back(std::move(app));
     }
-    const auto subApplications = [](const std::vector<std::string>& list) {
-        return (list.size() == 1 ? "sub-application " : "sub-applications ") + JoinedList(list);
-    };
-    e.answer = ScanAnswer(!version1.empty(), !version2.empty());
-    if (e.answer == 2) {
-        e.reason = subApplications(version2) + (version2.size() == 1 ? " is" : " are") +
-                   " listed with version 2 and none with version 1";
-    } else if (!version1.empty()) {
-        e.reason = subApplications(version1) + (version1.size() == 1 ? " is" : " are") + " listed with version 1";
-    } else if (e.subApps.empty()) {
-        e.reason = "the host lists no sub-applications";
-    } else {
-        e.reason = "no sub-application is listed with version 1 or 2";
-    }
+    e.answer = ScanAnswer(!e.version1.empty(), !e.version2.empty());
     return e;
+}
+
+// Why the answer is what it is, in one line.
+std::string Reason(const Explanation& e)
+{
+    if (e.userType.settles) return "UserType is 1";
+    if (e.innerVerType.settles) return "InnerVerType is " + std::to_string(e.innerVerType.read.Value);
+    if (!e.loaded) return "the portal version file did not load (" + LoadErrorText(e.loadStatus) + ")";
+    const auto listed = [](const std::vector<std::string>& codes) {
+        return (codes.size() == 1 ? "sub-application " : "sub-applications ") + JoinedList(codes) +
+               (codes.size() == 1 ? " is" : " are");
+    };
+    if (e.answer == 2) return listed(e.version2) + " listed with version 2 and none with version 1";
+    if (!e.version1.empty()) return listed(e.version1) + " listed with version 1";
+    if (e.subApps.empty()) return "the host lists no sub-applications";
+    return "no sub-application is listed with version 1 or 2";
 }
 
 void PrintText(const Explanation& e)
@@ -155,7 +155,7 @@ void PrintText(const Explanation& e)
                 app.countsFor == 0 ? "neither" : std::to_string(app.countsFor));
         }
     }
-    std::printf("Answer\n  %d: %s\n", static_cast<int>(e.answer), e.reason.c_str());
+    std::printf("Answer\n  %d: %s\n", static_cast<int>(e.answer), Reason(e).c_str());
 }
 
 using Json = nlohmann::ordered_json;
@@ -169,7 +169,7 @@ Json SettingJson(const Setting& s)
 void PrintJson(const Explanation& e)
 {
     Json json{{"answer", e.answer},
-              {"reason", HostTextToUtf8(e.reason)},
+              {"reason", HostTextToUtf8(Reason(e))},
               {"settings",
                {{"file", HostTextToUtf8(e.userType.read.FileName)},
                 {"UserType", SettingJson(e.userType)},
