@@ -309,8 +309,10 @@ DocumentPtr ParseDocument(const std::string& content, LoadStatus* status)
     if (load.documentType) return Fail(status, LoadError::DocumentType);
     // Running out of memory halts the parser without marking the document
     // ill-formed: what it gave is incomplete.
-    if (ctxt->wellFormed == 0 || ctxt->errNo == XML_ERR_NO_MEMORY || load.refusal != nullptr ||
-        !load.documentElementClosed) {
+    // A prefix that no declaration binds, or two attributes of one expanded
+    // name, break the namespaces rule: such a file is refused, as by MSXML.
+    if (ctxt->wellFormed == 0 || ctxt->nsWellFormed == 0 || ctxt->errNo == XML_ERR_NO_MEMORY ||
+        load.refusal != nullptr || !load.documentElementClosed) {
         if (status != nullptr) {
             const xmlError& last = ctxt->lastError;
             if (load.refusal != nullptr) {

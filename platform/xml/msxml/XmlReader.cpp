@@ -237,27 +237,48 @@ std::vector<const Node*> ChildNodes(const Document&, const Node& node)
     return children;
 }
 
+namespace {
+
+// Calls visit(attribute node) for each attribute of node, in document order;
+// stops where visit gives true.
+template <class Visit>
+void ForEachAttribute(const Node& node, Visit visit)
+{
+    ComPtr<IXMLDOMNamedNodeMap> attributes;
+    if (FAILED(node.com->get_attributes(&attributes)) || !attributes) return;
+    long count = 0;
+    Check(attributes->get_length(&count), "cannot count attributes");
+    for (long i = 0; i < count; ++i) {
+        ComPtr<IXMLDOMNode> attribute;
+        Check(attributes->get_item(i, &attribute), "cannot read an attribute");
+        if (!attribute) throw std::runtime_error("an attribute is missing");
+        if (visit(*attribute.Get())) return;
+    }
+}
+
+WideString NameOf(IXMLDOMNode& node)
+{
+    Bstr name;
+    Check(node.get_nodeName(name.out()), "cannot read a node's name");
+    return name.Text();
+}
+
+}  // namespace
+
+// By the qualified name as written, prefix included: a reader's own lookup
+// may match a local name alone.
 std::optional<AnsiString> Attribute(const Document&, const Node& node, std::string_view name)
 {
-    ComPtr<IXMLDOMElement> element;
-    if (FAILED(node.com->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(element.GetAddressOf())))) return std::nullopt;
-    const WideString text = AnsiToWide(AnsiString(name));
-    const Bstr attributeName(reinterpret_cast<const wchar_t*>(text.c_str()));
-    VARIANT value;
-    VariantInit(&value);
-    const HRESULT hr = element->getAttribute(attributeName.get(), &value);
-    Check(hr, "cannot read an attribute");
-    std::optional<AnsiString> result;
-    try {
-        if (hr == S_OK && value.vt == VT_BSTR) {
-            result = WideToAnsi(WideString(reinterpret_cast<const char16_t*>(value.bstrVal), SysStringLen(value.bstrVal)));
-        }
-    } catch (...) {
-        VariantClear(&value);
-        throw;
-    }
-    VariantClear(&value);
-    return result;
+    const WideString wanted = AnsiToWide(AnsiString(name));
+    std::optional<AnsiString> value;
+    ForEachAttribute(node, [&](IXMLDOMNode& attribute) {
+        if (NameOf(attribute) != wanted) return false;
+        Bstr text;
+        Check(attribute.get_text(text.out()), "cannot read an attribute's value");
+        value = WideToAnsi(text.Text());
+        return true;
+    });
+    return value;
 }
 
 NodeKind KindOf(const Node& node)
@@ -280,17 +301,10 @@ int LineOf(const Node&) { return 0; }
 std::vector<AnsiString> AttributeNames(const Document&, const Node& node)
 {
     std::vector<AnsiString> names;
-    ComPtr<IXMLDOMNamedNodeMap> attributes;
-    if (FAILED(node.com->get_attributes(&attributes)) || !attributes) return names;
-    long count = 0;
-    Check(attributes->get_length(&count), "cannot count attributes");
-    for (long i = 0; i < count; ++i) {
-        ComPtr<IXMLDOMNode> attribute;
-        Check(attributes->get_item(i, &attribute), "cannot read an attribute");
-        Bstr name;
-        Check(attribute->get_nodeName(name.out()), "cannot read an attribute's name");
-        names.push_back(WideToAnsi(name.Text()));
-    }
+    ForEachAttribute(node, [&](IXMLDOMNode& attribute) {
+        names.push_back(WideToAnsi(NameOf(attribute)));
+        return false;
+    });
     return names;
 }
 
