@@ -57,6 +57,13 @@ std::string Nested(int levels)
     return text + "</r>";
 }
 
+// A GBK file whose name holds a two-byte character (中) at bytes 213 and 214,
+// and that name in Unicode.
+const std::string kGbkHead = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<r>\n<m name=\"a.dll\" ver=\"1\"/>\n<m name=\"";
+const std::size_t kGbkPad = 212 - kGbkHead.size();
+std::string GbkFile() { return kGbkHead + std::string(kGbkPad, 'x') + "\xD6\xD0.dll\" ver=\"2\"/>\n</r>\n"; }
+std::u16string GbkName() { return std::u16string(kGbkPad, u'x') + u"\u4E2D.dll"; }
+
 INSTANTIATE_TEST_SUITE_P(
     Platforms, PlatformTest,
     ::testing::Values(
@@ -92,6 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Declared encodings.
         PlatformCase{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><m name=\"caf\xE9.dll\" ver=\"2\"/></r>",
                      {u"caf\u00E9.dll"}, 2, 1},
+        PlatformCase{"GbkTwoByteCharacterAtByte213", GbkFile(), {GbkName()}, 2, 2},
         PlatformCase{"Latin1Alias", "<?xml version=\"1.0\" encoding=\"latin1\"?><r><m name=\"a.dll\" ver=\"2\"/></r>",
                      {u"a.dll"}, 2, 1, "Wine's MSXML does not load a file declared latin1"},
         PlatformCase{"ShiftJis", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r><m name=\"a.dll\" ver=\"2\"/></r>",

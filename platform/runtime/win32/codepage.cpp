@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
+#include <optional>
+#include <string_view>
 #include <stdexcept>
 
 namespace {
@@ -15,13 +18,43 @@ int Length(std::size_t size)
 
 }  // namespace
 
+namespace {
+
+// The text of bytes, or nullopt where they are not text in the code page.
+std::optional<WideString> Strictly(std::string_view bytes, unsigned codePage)
+{
+    const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), Length(bytes.size()), nullptr, 0);
+    if (n <= 0) return std::nullopt;
+    WideString result(static_cast<std::size_t>(n), u'\0');
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, bytes.data(), Length(bytes.size()),
+                        reinterpret_cast<wchar_t*>(result.data()), n);
+    return result;
+}
+
+// The length of the character that begins at bytes[i] in the code page: a
+// UTF-8 sequence, a double-byte character, or one byte.
+std::size_t CharacterLength(std::string_view bytes, std::size_t i, unsigned codePage)
+{
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (codePage == CP_UTF8) return lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+    return IsDBCSLeadByteEx(codePage, lead) ? 2 : 1;
+}
+
+}  // namespace
+
 WideString CodePageToWide(const AnsiString& s, unsigned codePage)
 {
     if (s.empty()) return WideString();
-    const int n = MultiByteToWideChar(codePage, 0, s.data(), Length(s.size()), nullptr, 0);
-    if (n <= 0) throw std::runtime_error("cannot convert to Unicode");
-    WideString result(static_cast<std::size_t>(n), u'\0');
-    MultiByteToWideChar(codePage, 0, s.data(), Length(s.size()), reinterpret_cast<wchar_t*>(result.data()), n);
+    if (auto whole = Strictly(s, codePage)) return *whole;
+    // A byte sequence that is not text in the code page is one '?', as
+    // elsewhere, not the reader's own replacement character.
+    WideString result;
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t length = std::min(CharacterLength(s, i, codePage), s.size() - i);
+        const auto one = Strictly(std::string_view(s).substr(i, length), codePage);
+        result += one ? *one : WideString(u"?");
+        i += one ? length : 1;
+    }
     return result;
 }
 

@@ -35,6 +35,14 @@ TEST(CodePage, WhatTheCodePageCannotHoldBecomesAQuestionMark)
     EXPECT_EQ(WideToCodePage(u"\uFF12", kGbk), "\xA3\xB2");
 }
 
+TEST(CodePage, BytesThatAreNoTextBecomeAQuestionMark)
+{
+    EXPECT_EQ(CodePageToWide("a\xFF" "b", CP_UTF8), u"a?b");
+    EXPECT_EQ(CodePageToWide("a\xE4\xB8" "b", CP_UTF8), u"a?" "?b");
+    EXPECT_EQ(CodePageToWide("a\xD6", kGbk), u"a?");
+    EXPECT_EQ(CodePageToWide("\xD6\xD0\xCE\xC4", kGbk), u"\u4E2D\u6587");
+}
+
 TEST(CodePage, AsciiIsTheSameInTheAnsiCodePage)
 {
     EXPECT_EQ(AnsiToWide("Quote.dll"), u"Quote.dll");
