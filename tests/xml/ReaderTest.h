@@ -4,6 +4,7 @@
 #include "xml/XmlReader.h"
 #include "support/CaptureStderr.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,8 @@ struct Loaded {
 };
 
 // Loads path, and checks that the load printed nothing and took under two
-// seconds, hostile files included.
+// seconds, hostile files included; under Wine, whose MSXML builds a whole
+// tree on an emulated platform, under ten.
 inline Loaded LoadQuietly(const std::string& path)
 {
     Loaded loaded;
@@ -28,7 +30,7 @@ inline Loaded LoadQuietly(const std::string& path)
     loaded.document = xml::LoadDocument(AnsiToWide(path), &loaded.status);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(stderrText.Text(), "") << path;
-    EXPECT_LT(took, std::chrono::seconds(2)) << path;
+    EXPECT_LT(took, std::chrono::seconds(UnderWine() ? 10 : 2)) << path;
     return loaded;
 }
 
