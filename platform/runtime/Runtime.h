@@ -2,6 +2,7 @@
 // 8-bit in the host's ANSI code page; Unicode text is UTF-16.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -42,6 +43,14 @@ AnsiString ExtractFileName(const AnsiString& fileName);
 // included, stays; the length never changes.
 inline char UpperCaseAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 AnsiString UpperCase(const AnsiString& s);
+
+// The length of the UTF-8 character that begins with the byte lead; 1 for a
+// byte that begins none.
+inline std::size_t Utf8SequenceLength(unsigned char lead)
+{
+    if (lead < 0xC2) return 1;
+    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+}
 
 // The bytes up to the terminating zero; empty for a null pointer.
 AnsiString StrPas(const char* s);

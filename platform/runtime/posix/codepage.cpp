@@ -160,14 +160,6 @@ AnsiString WideToAnsi(const WideString& s) { return WideToCodePage(s, HostCodePa
 
 namespace {
 
-// The length of the UTF-8 character that begins with lead; 1 for a byte
-// that begins none.
-std::size_t Utf8SequenceLength(unsigned char lead)
-{
-    if (lead < 0xC2) return 1;
-    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
-}
-
 bool IsAscii(std::string_view s)
 {
     return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });

@@ -36,7 +36,7 @@ std::optional<WideString> Strictly(std::string_view bytes, unsigned codePage)
 std::size_t CharacterLength(std::string_view bytes, std::size_t i, unsigned codePage)
 {
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    if (codePage == CP_UTF8) return lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+    if (codePage == CP_UTF8) return Utf8SequenceLength(lead);
     return IsDBCSLeadByteEx(codePage, lead) ? 2 : 1;
 }
 
