@@ -167,19 +167,19 @@ std::vector<Diagnostic> Check(const std::string& file)
         return {{0, 0, true, "the file will not load: " + LoadErrorText(status) + why}};
     }
     Linter lint(*content);
-    const xml::DocumentPtr document = xml::ParseDocument(*content, &status);
-    if (!document) {
-        lint.AddAt(status.line, status.column, true, "the file will not load: " + LoadErrorText(status));
-        return lint.diagnostics();
-    }
-    const xml::Node* root = xml::DocumentElement(*document);
-    if (root == nullptr) {
-        lint.AddAt(0, 0, true, "the file has no document element");
-        return lint.diagnostics();
-    }
-    // The reader raises what its parser's objects fail in; that is an error
-    // of the check, not a fault of the file's.
+    // The reader raises what its parser's objects or the code page fail in;
+    // that is an error of the check, not a fault of the file's.
     try {
+        const xml::DocumentPtr document = xml::ParseDocument(*content, &status);
+        if (!document) {
+            lint.AddAt(status.line, status.column, true, "the file will not load: " + LoadErrorText(status));
+            return lint.diagnostics();
+        }
+        const xml::Node* root = xml::DocumentElement(*document);
+        if (root == nullptr) {
+            lint.AddAt(0, 0, true, "the file has no document element");
+            return lint.diagnostics();
+        }
         std::map<std::string, int> firstLines;
         for (const xml::Node* row : xml::ChildNodes(*document, *root)) CheckRow(lint, *document, *row, firstLines);
     } catch (const std::runtime_error& e) {
