@@ -30,7 +30,11 @@ TEST_P(PlatformTest, GivesTheSameAnswerOnEveryPlatform)
     const PlatformCase& c = GetParam();
     WritePortalVer(c.file);
     int code = 0;
-    for (const std::u16string& name : c.subApps) AddSubApp("S" + std::to_string(++code), WideToAnsi(u"C:\\x\\" + name));
+    for (const std::u16string& name : c.subApps) {
+        std::u16string path = u"C:\\x\\";
+        path += name;
+        AddSubApp(std::to_string(++code), WideToAnsi(path));
+    }
     const std::int32_t answer = DetectInnerVerBySubApps(root());
     const bool loaded = LoadPortalVer(PortalVerFileName(root()));
     const std::size_t rows = loaded ? PortalVerTable.size() : 0;
