@@ -6,7 +6,6 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace xml {
 
@@ -14,10 +13,9 @@ namespace xml {
 // with the reason in status when given, otherwise. Resets status first.
 std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* status);
 
-// Whether the file must not be parsed: it holds a NUL character, an element
-// with more than kMaxAttributes attributes, or elements nested deeper than
-// kMaxDepth. Says why in status, when given.
-bool RefusedBeforeParsing(std::string_view file, LoadStatus* status);
+// The backend's parse of a file that the shared scan has let through, with
+// status reset; ParseDocument is this behind the scan.
+DocumentPtr ParseScanned(const std::string& content, LoadStatus* status);
 
 // Records where a parse failed and the parser's message, without its line
 // end.

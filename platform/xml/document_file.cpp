@@ -129,13 +129,13 @@ const char* Prescan(std::string_view file)
 
 }  // namespace
 
-bool RefusedBeforeParsing(std::string_view file, LoadStatus* status)
+DocumentPtr ParseDocument(const std::string& content, LoadStatus* status)
 {
-    const char* refusal = Prescan(file);
-    if (refusal == nullptr) return false;
+    if (status != nullptr) *status = LoadStatus{};
+    const char* refusal = Prescan(content);
+    if (refusal == nullptr) return ParseScanned(content, status);
     if (status != nullptr) DescribeParseError(*status, 0, 0, refusal);
-    Fail(status, LoadError::NotWellFormed);
-    return true;
+    return Fail(status, LoadError::NotWellFormed);
 }
 
 std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* status)

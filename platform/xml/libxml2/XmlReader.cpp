@@ -287,11 +287,8 @@ xmlSAXHandler Callbacks()
 
 }  // namespace
 
-DocumentPtr ParseDocument(const std::string& content, LoadStatus* status)
+DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
 {
-    if (status != nullptr) *status = LoadStatus{};
-    if (RefusedBeforeParsing(content, status)) return nullptr;
-
     xmlInitParser();
     const QuietErrors quiet;
     Utf8ToCodePage toCodePage(HostCodePage());

@@ -161,10 +161,8 @@ void Describe(IXMLDOMDocument2& dom, LoadStatus& status)
 
 }  // namespace
 
-DocumentPtr ParseDocument(const std::string& content, LoadStatus* status)
+DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
 {
-    if (status != nullptr) *status = LoadStatus{};
-    if (RefusedBeforeParsing(content, status)) return nullptr;
     if (DeclaresDocumentType(content)) return Fail(status, LoadError::DocumentType);
 
     // Fails where the host has not initialised COM on this thread.
