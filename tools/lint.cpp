@@ -4,6 +4,7 @@
 #include "Text.h"
 
 #include "runtime/NativeFile.h"
+#include "runtime/ReadBounded.h"
 #include "xml/DocumentFile.h"
 #include "f_util.h"
 
@@ -141,19 +142,15 @@ std::optional<std::string> ReadInput(const std::string& file, xml::LoadStatus& s
         }
         return content;
     }
-    std::string content;
-    char buffer[65536];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
-        content.append(buffer, n);
-        if (content.size() > xml::kMaxFileBytes) {
-            status.error = xml::LoadError::TooLarge;
-            return std::nullopt;
-        }
-    }
-    if (std::ferror(stdin)) {
+    FileError error = FileError::None;
+    auto content = ReadBounded(0, xml::kMaxFileBytes, &error, [](char* buffer, std::size_t size) {
+        const std::size_t n = std::fread(buffer, 1, size, stdin);
+        return n == 0 && std::ferror(stdin) != 0 ? -1LL : static_cast<long long>(n);
+    });
+    if (error == FileError::TooLarge) status.error = xml::LoadError::TooLarge;
+    if (error == FileError::Unreadable) {
         status.error = xml::LoadError::Unreadable;
         status.message = LastSystemError();
-        return std::nullopt;
     }
     return content;
 }
