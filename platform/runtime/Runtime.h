@@ -52,6 +52,10 @@ inline std::size_t Utf8SequenceLength(unsigned char lead)
     return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
 }
 
+// The halves of a UTF-16 surrogate pair.
+inline bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+inline bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
 // The bytes up to the terminating zero; empty for a null pointer.
 AnsiString StrPas(const char* s);
 

@@ -67,9 +67,6 @@ private:
 
 namespace {
 
-bool IsHighSurrogate(unsigned u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(unsigned u) { return u >= 0xDC00 && u <= 0xDFFF; }
-
 unsigned Utf16Unit(std::string_view bytes, std::size_t i)
 {
     return static_cast<unsigned char>(bytes[i]) | static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8;

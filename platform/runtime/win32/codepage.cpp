@@ -16,10 +16,6 @@ int Length(std::size_t size)
     return static_cast<int>(size);
 }
 
-}  // namespace
-
-namespace {
-
 // The text of bytes, or nullopt where they are not text in the code page.
 std::optional<WideString> Strictly(std::string_view bytes, unsigned codePage)
 {
@@ -59,9 +55,6 @@ WideString CodePageToWide(const AnsiString& s, unsigned codePage)
 }
 
 namespace {
-
-bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
-bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 // A character outside the Basic Multilingual Plane as one unit that no code
 // page holds, so that it becomes one replacement, not one for each half.
