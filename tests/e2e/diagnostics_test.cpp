@@ -112,7 +112,7 @@ TEST(Lint, AFileThatWillNotLoadIsAnError)
     if (std::string(KX_PLATFORM) == "win32" && result.out.find(" at line ") == std::string::npos && UnderWine()) {
         GTEST_SKIP() << "a limit of the test platform: Wine's MSXML gives a parse error no position and no reason";
     }
-    const std::string expected = file + ":4:1: error: the file will not load: not well-formed at line 4 column 1: ";
+    const std::string expected = file + ":3:13: error: the file will not load: not well-formed at line 3 column 13: ";
     EXPECT_TRUE(result.out.starts_with(expected)) << result.out;
     EXPECT_GT(result.out.size(), expected.size() + 1) << result.out;
 

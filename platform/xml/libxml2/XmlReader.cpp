@@ -27,9 +27,10 @@ namespace xml {
 struct Node {
     std::uint32_t firstAttribute = 0;  // in Document::attributes
     std::int32_t line = 0;
-    std::uint16_t attributeCount = 0;
+    std::uint16_t attributeCount = 0;  // no element with more is kept
     NodeKind kind = NodeKind::Element;
 };
+static_assert(kMaxAttributes <= std::numeric_limits<decltype(Node::attributeCount)>::max());
 
 namespace {
 
@@ -56,6 +57,13 @@ namespace {
 
 void IgnoreGenericError(void*, const char*, ...) {}
 void IgnoreStructuredError(void*, xmlErrorPtr) {}
+
+// The first error ends the parse: recovering, libxml2 would go on reading
+// what follows the error, markup that no scan has followed.
+void StopAtError(void* userData, xmlErrorPtr error)
+{
+    if (error != nullptr && error->level >= XML_ERR_ERROR) xmlStopParser(static_cast<xmlParserCtxtPtr>(userData));
+}
 
 // Silences, for one load, the errors that libxml2 reports outside the
 // document's context (I/O, encoding). These handlers belong to the calling
@@ -185,11 +193,14 @@ void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xm
 
 // Five entries for each attribute: local name, prefix, URI, value, end of
 // value.
-void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                  int attributeCount, int, const xmlChar** attributes)
+void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*, int namespaceCount,
+                  const xmlChar**, int attributeCount, int, const xmlChar** attributes)
 {
     Guarded(userData, [&](Load& load) {
-        ++load.depth;
+        // The scan before the parse refuses these already; should it ever
+        // miss one, the parse stops here all the same.
+        if (++load.depth > kMaxDepth) return load.Refuse("elements nested too deeply");
+        if (attributeCount + namespaceCount > kMaxAttributes) return load.Refuse("an element with too many attributes");
         if (load.depth == 1) {
             load.document.root.line = load.ctxt->input->line;
             for (int i = 0; i < attributeCount; ++i) {
@@ -281,7 +292,7 @@ xmlSAXHandler Callbacks()
     sax.cdataBlock = CDataBlock;
     sax.comment = Comment;
     sax.processingInstruction = ProcessingInstruction;
-    sax.serror = IgnoreStructuredError;
+    sax.serror = StopAtError;
     return sax;
 }
 

@@ -1,0 +1,36 @@
+// The check of a file's bytes that comes before either parser sees them.
+#pragma once
+
+#include "XmlReader.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace xml {
+
+// Which rule a file breaks.
+enum class Rule {
+    Encoding,      // an encoding that does not write ASCII as ASCII, or that is not read
+    Markup,        // bytes or markup that no parser accepts, where the scan cannot follow them
+    Nul,           // a NUL character
+    DocumentType,  // a document type declaration
+    Attributes,    // an element with more than kMaxAttributes attributes
+    Depth,         // elements nested deeper than kMaxDepth
+};
+
+struct Refusal {
+    Rule rule;
+    std::string reason;  // in a few words, for diagnostics
+    LoadError error() const { return rule == Rule::DocumentType ? LoadError::DocumentType : LoadError::NotWellFormed; }
+};
+
+// Why the file must not be parsed, or nullopt when it may be. Refused: a
+// file in an encoding that does not write ASCII as ASCII, or in one that no
+// rule here steps through; a NUL character; a document type declaration; an
+// element with more than kMaxAttributes attributes or nested deeper than
+// kMaxDepth; and markup that no parser would accept where it starts to
+// differ from what the scan can follow.
+std::optional<Refusal> Prescan(std::string_view file);
+
+}  // namespace xml

@@ -1,0 +1,166 @@
+// The scan before the parse: what it follows as XML does, and the rule each
+// refused file breaks.
+#include "xml/Prescan.h"
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+// One element with n attributes, each value holding the characters that a
+// scan could mistake for markup.
+std::string Attributes(int n, char quote = '"')
+{
+    std::string tag = "<m";
+    for (int i = 0; i < n; ++i) tag += " a" + std::to_string(i) + "=" + quote + "=/>" + quote;
+    return tag + "/>";
+}
+
+std::string Repeated(const std::string& piece, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i) text += piece;
+    return text;
+}
+
+// levels of <a> in all, the document element counted, the innermost empty.
+std::string Nested(int levels) { return Repeated("<a>", levels - 1) + "<d/>" + Repeated("</a>", levels - 1); }
+
+std::string Utf16(const std::string& ascii, bool littleEndian, bool byteOrderMark)
+{
+    std::string bytes = byteOrderMark ? (littleEndian ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (const char c : ascii) bytes += littleEndian ? std::string{c, '\0'} : std::string{'\0', c};
+    return bytes;
+}
+
+std::string Declared(const std::string& encoding, const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>" + body;
+}
+
+struct ScanCase {
+    const char* name;
+    std::string file;
+    std::optional<xml::Rule> refused;  // nullopt: let through
+};
+
+class PrescanTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(PrescanTest, RefusesByTheRuleTheFileBreaks)
+{
+    const auto refusal = xml::Prescan(GetParam().file);
+    ASSERT_EQ(refusal.has_value(), GetParam().refused.has_value()) << (refusal ? refusal->reason : "let through");
+    if (refusal) {
+        EXPECT_EQ(refusal->rule, *GetParam().refused) << refusal->reason;
+    }
+}
+
+const std::string kMany = "<r>" + Attributes(xml::kMaxAttributes + 1) + "</r>";
+const std::string kAtLimit = "<r>" + Attributes(xml::kMaxAttributes) + "</r>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Markup, PrescanTest,
+    ::testing::Values(
+        ScanCase{"AttributesAtTheLimit", kAtLimit, std::nullopt},
+        ScanCase{"AttributesOverTheLimit", kMany, xml::Rule::Attributes},
+        ScanCase{"SingleQuotedValuesAtTheLimit", "<r>" + Attributes(xml::kMaxAttributes, '\'') + "</r>", std::nullopt},
+        ScanCase{"SingleQuotedValuesOverTheLimit", "<r>" + Attributes(xml::kMaxAttributes + 1, '\'') + "</r>",
+                 xml::Rule::Attributes},
+        // A processing instruction ends at "?>", not at its first '>'.
+        ScanCase{"ProcessingInstructionHidesNoComment", "<?x > <!-- ?>" + kMany + "<!-- -->", xml::Rule::Attributes},
+        ScanCase{"ProcessingInstructionHoldingTags", "<?x > " + Repeated("<b>", 257) + " ?><r/>", std::nullopt},
+        ScanCase{"ProcessingInstructionHoldingEquals", "<r><?x > " + Repeated("=", 65) + "?></r>", std::nullopt},
+        ScanCase{"DeclarationThenAttributesOverTheLimit", "<?xml version=\"1.0\"?>" + kMany, xml::Rule::Attributes},
+        // A comment ends at "-->", a CDATA section at "]]>".
+        ScanCase{"CommentHoldingMarkup", "<r><!-- > " + Attributes(65) + " --></r>", std::nullopt},
+        ScanCase{"CommentThenAttributesOverTheLimit", "<r><!-- > -->" + Attributes(65) + "</r>",
+                 xml::Rule::Attributes},
+        ScanCase{"CDataHoldingMarkup", "<r><![CDATA[ > ]> " + Attributes(65) + Nested(300) + " ]]></r>",
+                 std::nullopt},
+        ScanCase{"CDataThenAttributesOverTheLimit", "<r><![CDATA[ > ]]>" + Attributes(65) + "</r>",
+                 xml::Rule::Attributes},
+        // Levels, the document element the first, empty elements counted.
+        ScanCase{"Levels256", Nested(256), std::nullopt},
+        ScanCase{"Levels257", Nested(257), xml::Rule::Depth},
+        ScanCase{"EmptyElementAtLevel257", Repeated("<a>", 256) + "<d/>" + Repeated("</a>", 256), xml::Rule::Depth},
+        ScanCase{"ClosedElementsGiveTheirLevelBack", "<r>" + Repeated("<a></a><b/>", 1000) + "</r>", std::nullopt},
+        ScanCase{"EndTagWithBlanks", "<r>" + Repeated("<a></a >", 300) + "</r >", std::nullopt},
+        // Document types, wherever they start, and only there.
+        ScanCase{"DocumentType", "<!DOCTYPE r><r/>", xml::Rule::DocumentType},
+        ScanCase{"DocumentTypeAfterACommentInTheProlog", "<?xml version=\"1.0\"?><!-- x --><!DOCTYPE r><r/>",
+                 xml::Rule::DocumentType},
+        ScanCase{"DocumentTypeInAComment", "<!-- <!DOCTYPE r> --><r/>", std::nullopt},
+        ScanCase{"DocumentTypeInAValue", "<r a='<!DOCTYPE r>'/>", std::nullopt},
+        ScanCase{"MarkupDeclarationOutsideADocumentType", "<r><!ENTITY x 'y'>" + Attributes(65) + "</r>",
+                 xml::Rule::Markup},
+        ScanCase{"LessThanInsideATag", "<r><m a=\"\" <n " + Attributes(65) + "</r>", xml::Rule::Markup},
+        ScanCase{"NulInText", "<r>a\0b</r>"s, xml::Rule::Nul},
+        ScanCase{"NulAfterTheDocumentElement", "<r/>\0<!DOCTYPE r>"s, xml::Rule::Nul}),
+    CaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf16, PrescanTest,
+    ::testing::Values(
+        ScanCase{"LittleEndianMarkAtTheLimit", Utf16(kAtLimit, true, true), std::nullopt},
+        ScanCase{"LittleEndianMarkOverTheLimit", Utf16(kMany, true, true), xml::Rule::Attributes},
+        ScanCase{"BigEndianMarkAtTheLimit", Utf16(kAtLimit, false, true), std::nullopt},
+        ScanCase{"BigEndianMarkOverTheLimit", Utf16(kMany, false, true), xml::Rule::Attributes},
+        ScanCase{"LittleEndianDeclarationAtTheLimit", Utf16("<?xml version=\"1.0\"?>" + kAtLimit, true, false),
+                 std::nullopt},
+        ScanCase{"LittleEndianDeclarationOverTheLimit", Utf16("<?xml version=\"1.0\"?>" + kMany, true, false),
+                 xml::Rule::Attributes},
+        ScanCase{"BigEndianDeclarationAtTheLimit", Utf16("<?xml version=\"1.0\"?>" + kAtLimit, false, false),
+                 std::nullopt},
+        ScanCase{"BigEndianDeclarationOverTheLimit", Utf16("<?xml version=\"1.0\"?>" + kMany, false, false),
+                 xml::Rule::Attributes},
+        ScanCase{"DeclaredUtf16", Utf16(Declared("UTF-16", "<r/>"), true, true), std::nullopt},
+        // A unit that is not ASCII never reads as markup, whatever its low byte.
+        ScanCase{"UnitsWithMarkupInTheirLowByte", "\xFF\xFE" + Utf16("<r>", true, false) + "\x3C\x01\x3D\x01" +
+                                                      Utf16("</r>", true, false),
+                 std::nullopt},
+        ScanCase{"NulCharacter", Utf16("<r/>"s + '\0', true, true), xml::Rule::Nul},
+        ScanCase{"WithoutMarkOrDeclaration", Utf16("<r/>", true, false), xml::Rule::Nul},
+        ScanCase{"DeclaredAnotherEncoding", Utf16(Declared("ISO-8859-1", "<r/>"), true, true), xml::Rule::Encoding},
+        ScanCase{"Utf32", "\xFF\xFE\0\0<\0\0\0/\0\0\0>\0\0\0"s, xml::Rule::Nul}),
+    CaseName());
+
+// U+4E2D in GBK is D6 D0; 81 5D is one Shift_JIS character whose second
+// byte has the value of ']'; 81 30 81 30 is one GB 18030 character.
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, PrescanTest,
+    ::testing::Values(
+        ScanCase{"Undeclared", kAtLimit, std::nullopt},
+        ScanCase{"Utf8WithMark", "\xEF\xBB\xBF" + Declared("utf-8", kAtLimit), std::nullopt},
+        ScanCase{"Utf8MarkDeclaredAnother", "\xEF\xBB\xBF" + Declared("GBK", "<r/>"), xml::Rule::Encoding},
+        ScanCase{"Latin1", Declared("ISO-8859-1", "<r a='caf\xE9'/>"), std::nullopt},
+        ScanCase{"Gbk", Declared("GBK", "<r a='\xD6\xD0'/>"), std::nullopt},
+        ScanCase{"GbkOverTheLimit", Declared("GBK", "<r>\xD6\xD0" + Attributes(65) + "</r>"), xml::Rule::Attributes},
+        ScanCase{"ShiftJisTrailByteIsNoMarkup",
+                 Declared("Shift_JIS", "<r><![CDATA[\x81]]>" + Attributes(65) + "]]></r>"), std::nullopt},
+        ScanCase{"ShiftJisOverTheLimit", Declared("Shift_JIS", "<r>\x81]" + Attributes(65) + "</r>"),
+                 xml::Rule::Attributes},
+        ScanCase{"Gb18030FourBytes", Declared("GB18030", "<r a='\x81\x30\x81\x30'/>"), std::nullopt},
+        ScanCase{"EucJpThreeBytes", Declared("EUC-JP", "<r a='\x8F\xA1\xA1'/>"), std::nullopt},
+        ScanCase{"LeadByteBeforeMarkup", Declared("GBK", "<r a='\x81'/>"), xml::Rule::Markup},
+        ScanCase{"LeadByteLast", Declared("Big5", "<r/>\x81"), xml::Rule::Markup},
+        ScanCase{"Ebcdic", "\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95\x7E\x7F\xF1\x4B\xF0\x7F\x6F\x6E"s,
+                 xml::Rule::Encoding},
+        ScanCase{"Utf7", Declared("UTF-7", "<r>+ADw-m a=+ACIAIg- b=+ACIAIg-/+AD4-</r>"), xml::Rule::Encoding},
+        ScanCase{"Iso2022Jp", Declared("ISO-2022-JP", "<r>\x1B$B$\"\x1B(B</r>"), xml::Rule::Encoding},
+        ScanCase{"Hz", Declared("HZ-GB-2312", "<r>~{<:~}</r>"), xml::Rule::Encoding},
+        ScanCase{"Ucs4Declared", Declared("UCS-4", "<r/>"), xml::Rule::Encoding},
+        ScanCase{"UnknownName", Declared("x-no-such", "<r/>"), xml::Rule::Encoding},
+        ScanCase{"Utf16DeclaredInBytes", Declared("UTF-16", "<r/>"), xml::Rule::Encoding},
+        ScanCase{"SingleQuotedDeclaration", "<?xml version='1.0' encoding = 'GBK' ?><r/>", std::nullopt},
+        ScanCase{"UnquotedEncoding", "<?xml version=\"1.0\" encoding=GBK?><r/>", xml::Rule::Markup},
+        ScanCase{"ProcessingInstructionNamedLikeTheDeclaration", "<?xml-stylesheet encoding=\"UTF-7\"?><r/>",
+                 std::nullopt},
+        ScanCase{"TextBeforeTheMarkup", "x<r/>", xml::Rule::Encoding}),
+    CaseName());
+
+}  // namespace
