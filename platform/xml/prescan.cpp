@@ -20,6 +20,8 @@ namespace xml {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::size_t npos = std::string_view::npos;
 
 std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
@@ -224,6 +226,11 @@ std::optional<Refusal> ScanMarkup(std::string_view text)
 
 std::optional<Refusal> Prescan(std::string_view file)
 {
+    // UTF-32, by its byte-order mark or by a '<' that takes four bytes.
+    for (const std::string_view start : {"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv, "<\0\0\0"sv, "\0\0\0<"sv, "\0<\0\0"sv,
+                                         "\0\0<\0"sv}) {
+        if (file.starts_with(start)) return Refuse(Rule::Encoding, "UTF-32");
+    }
     // UTF-16 as the parsers detect it: by its byte-order mark, or by the
     // "<?" that a declaration starts with.
     std::size_t low = 2;

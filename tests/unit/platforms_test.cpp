@@ -104,6 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         PlatformCase{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><m name=\"caf\xE9.dll\" ver=\"2\"/></r>",
                      {u"caf\u00E9.dll"}, 2, 1},
         PlatformCase{"GbkTwoByteCharacterAtByte213", GbkFile(), {GbkName()}, 2, 2},
+        // Bytes that the file's encoding cannot decode, after the document
+        // element, where libxml2 would drop them unseen.
+        PlatformCase{"GbkUndecodableAfterTheDocumentElement",
+                     "<?xml version=\"1.0\" encoding=\"GBK\"?><r><m name=\"a.dll\" ver=\"2\"/></r>\x81\x7F",
+                     {u"a.dll"}, 1, 0},
         PlatformCase{"Latin1Alias", "<?xml version=\"1.0\" encoding=\"latin1\"?><r><m name=\"a.dll\" ver=\"2\"/></r>",
                      {u"a.dll"}, 2, 1, "Wine's MSXML does not load a file declared latin1"},
         PlatformCase{"ShiftJis", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r><m name=\"a.dll\" ver=\"2\"/></r>",

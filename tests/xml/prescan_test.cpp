@@ -126,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"NulCharacter", Utf16("<r/>"s + '\0', true, true), xml::Rule::Nul},
         ScanCase{"WithoutMarkOrDeclaration", Utf16("<r/>", true, false), xml::Rule::Nul},
         ScanCase{"DeclaredAnotherEncoding", Utf16(Declared("ISO-8859-1", "<r/>"), true, true), xml::Rule::Encoding},
-        ScanCase{"Utf32", "\xFF\xFE\0\0<\0\0\0/\0\0\0>\0\0\0"s, xml::Rule::Nul}),
+        ScanCase{"Utf32WithMark", "\xFF\xFE\0\0<\0\0\0/\0\0\0>\0\0\0"s, xml::Rule::Encoding},
+        ScanCase{"Utf32BigEndian", "\0\0\0<\0\0\0r\0\0\0/\0\0\0>"s, xml::Rule::Encoding}),
     CaseName());
 
 // U+4E2D in GBK is D6 D0; 81 5D is one Shift_JIS character whose second

@@ -56,7 +56,6 @@ void DocumentDeleter::operator()(Document* document) const noexcept { delete doc
 namespace {
 
 void IgnoreGenericError(void*, const char*, ...) {}
-void IgnoreStructuredError(void*, xmlErrorPtr) {}
 
 // The first error ends the parse: recovering, libxml2 would go on reading
 // what follows the error, markup that no scan has followed.
@@ -65,7 +64,15 @@ void StopAtError(void* userData, xmlErrorPtr error)
     if (error != nullptr && error->level >= XML_ERR_ERROR) xmlStopParser(static_cast<xmlParserCtxtPtr>(userData));
 }
 
-// Silences, for one load, the errors that libxml2 reports outside the
+// An error that libxml2 reports outside the document's context: a byte
+// sequence that the file's encoding cannot decode, which libxml2 drops
+// without a word when it follows the document element.
+void NoteOtherError(void* failed, xmlErrorPtr error)
+{
+    if (error != nullptr && error->level >= XML_ERR_ERROR) *static_cast<bool*>(failed) = true;
+}
+
+// Takes, for one load, the errors that libxml2 reports outside the
 // document's context (I/O, encoding). These handlers belong to the calling
 // thread and may be the host's, so they are put back afterwards.
 class QuietErrors {
@@ -75,7 +82,7 @@ public:
           structuredContext_(xmlStructuredErrorContext)
     {
         xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
-        xmlSetStructuredErrorFunc(nullptr, IgnoreStructuredError);
+        xmlSetStructuredErrorFunc(&failed_, NoteOtherError);
     }
     ~QuietErrors()
     {
@@ -85,11 +92,14 @@ public:
     QuietErrors(const QuietErrors&) = delete;
     QuietErrors& operator=(const QuietErrors&) = delete;
 
+    bool failed() const { return failed_; }
+
 private:
     xmlGenericErrorFunc generic_;
     void* genericContext_;
     xmlStructuredErrorFunc structured_;
     void* structuredContext_;
+    bool failed_ = false;
 };
 
 struct ParserContextDeleter {
@@ -319,6 +329,7 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
     // ill-formed: what it gave is incomplete.
     // A prefix that no declaration binds, or two attributes of one expanded
     // name, break the namespaces rule: such a file is refused, as by MSXML.
+    if (quiet.failed() && load.refusal == nullptr) load.refusal = "bytes that are not text in the file's encoding";
     if (ctxt->wellFormed == 0 || ctxt->nsWellFormed == 0 || ctxt->errNo == XML_ERR_NO_MEMORY ||
         load.refusal != nullptr || !load.documentElementClosed) {
         if (status != nullptr) {
