@@ -66,11 +66,12 @@ TEST(XmlReader, MatchesAttributeNamesExactly)
 TEST(XmlReader, ExpandsCharacterReferencesAndKeepsBlanksInValues)
 {
     const TempDir dir;
-    const Loaded loaded = LoadText(dir, "<r><m name=\"a&amp;b&#x4E2D;.dll\" ver=\" 2\"/></r>");
+    // An escaped reference stays a reference's text: "&amp;#38;" is "&#38;".
+    const Loaded loaded = LoadText(dir, "<r><m name=\"a&amp;b&#38;&amp;#38;&#x4E2D;.dll\" ver=\" 2\"/></r>");
     ASSERT_TRUE(loaded.document);
     const auto rows = Rows(loaded);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(Attr(loaded, rows[0], "name"), Ansi(u"a&b\u4E2D.dll"));
+    EXPECT_EQ(Attr(loaded, rows[0], "name"), Ansi(u"a&b&&#38;\u4E2D.dll"));
     EXPECT_EQ(Attr(loaded, rows[0], "ver"), Ansi(u" 2"));
 }
 

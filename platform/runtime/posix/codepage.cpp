@@ -182,15 +182,37 @@ AnsiString Utf8ToCodePage::operator()(std::string_view utf8)
     return out;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character that s starts with; 1 when
+// it starts with none, so that each byte that is no text is one '?'.
+std::size_t Utf8CharacterOrByte(std::string_view s)
+{
+    const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(s[0]));
+    if (length > s.size()) return 1;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    // The second byte's range depends on the first: no overlong forms, no
+    // surrogates, nothing past U+10FFFF.
+    unsigned low = 0x80, high = 0xBF;
+    if (byte(0) == 0xE0) low = 0xA0;
+    if (byte(0) == 0xED) high = 0x9F;
+    if (byte(0) == 0xF0) low = 0x90;
+    if (byte(0) == 0xF4) high = 0x8F;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (byte(i) < (i == 1 ? low : 0x80) || byte(i) > (i == 1 ? high : 0xBF)) return 1;
+    }
+    return length;
+}
+
+}  // namespace
+
 void Utf8ToCodePage::AppendTo(AnsiString& out, std::string_view utf8)
 {
     if (!converter_ || (asciiIsItself_ && IsAscii(utf8))) {
         out.append(utf8);
         return;
     }
-    out += converter_->Run(utf8, "?", [](std::string_view rest) {
-        return Utf8SequenceLength(static_cast<unsigned char>(rest.front()));
-    });
+    out += converter_->Run(utf8, "?", Utf8CharacterOrByte);
 }
 
 // Every '\' and ':' byte ends the folder part here, the byte after a

@@ -56,6 +56,45 @@ TEST(CodePage, Utf8ConvertsStraightToTheCodePage)
     EXPECT_EQ(utf8("\xEF\xBC\x92"), "\xEF\xBC\x92");
 }
 
+// The edges of each UTF-8 length, both ways, and one '?' for each byte that
+// is no text, whichever converter meets it.
+TEST(CodePage, Utf8AtTheEdgesOfEachLength)
+{
+    struct Case {
+        char16_t unit;
+        const char* utf8;
+        const char* latin1;
+    };
+    Utf8ToCodePage latin1("ISO-8859-1");
+    for (const Case c : {Case{0x7F, "\x7F", "\x7F"}, Case{0x80, "\xC2\x80", "\x80"}, Case{0x7FF, "\xDF\xBF", "?"},
+                         Case{0x800, "\xE0\xA0\x80", "?"}, Case{0xFFFF, "\xEF\xBF\xBF", "?"}}) {
+        const std::u16string wide = {u'a', c.unit};
+        EXPECT_EQ(WideToCodePage(wide, "UTF-8"), std::string("a") + c.utf8) << c.utf8;
+        EXPECT_EQ(CodePageToWide(std::string("a") + c.utf8, "UTF-8"), wide) << c.utf8;
+        EXPECT_EQ(latin1(std::string("a") + c.utf8), std::string("a") + c.latin1) << c.utf8;
+        EXPECT_EQ(WideToCodePage(wide, "ISO-8859-1"), std::string("a") + c.latin1) << c.utf8;
+    }
+}
+
+TEST(CodePage, EachByteThatIsNoTextIsOneQuestionMark)
+{
+    struct Case {
+        const char* bytes;
+        const char* latin1;
+    };
+    for (const Case c : {Case{"a\xE4\xB8" "b", "a??b"}, Case{"a\xE4\xB8", "a??"}, Case{"\xC0\xAF", "??"},
+                         Case{"\xC1\xBF", "??"}, Case{"\xE0\x80\xAF", "???"}, Case{"\xED\xA0\x80", "???"},
+                         Case{"\xF0\x80\x80\xAF", "????"}, Case{"\xF4\x90\x80\x80", "????"},
+                         Case{"\xF5\x80", "??"}, Case{"\x80" "a", "?a"}, Case{"\xC3\xA9\xC3", "\xE9?"}}) {
+        Utf8ToCodePage latin1("ISO-8859-1");
+        EXPECT_EQ(latin1(c.bytes), c.latin1) << c.bytes;
+        const std::string expected = c.latin1;
+        std::u16string wide(expected.begin(), expected.end());
+        for (char16_t& unit : wide) unit = static_cast<unsigned char>(unit);
+        EXPECT_EQ(CodePageToWide(c.bytes, "UTF-8"), wide) << c.bytes;
+    }
+}
+
 TEST(CodePage, AnUnknownCodePageIsAnError)
 {
     EXPECT_THROW(WideToCodePage(u"a", "NO-SUCH-CODE-PAGE"), std::runtime_error);
