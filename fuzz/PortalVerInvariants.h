@@ -25,7 +25,7 @@ inline void CheckPortalVerLoad(const std::string& path)
 {
     const bool loaded = LoadPortalVer(path);
     if (loaded) {
-        const xml::DocumentPtr document = xml::LoadDocument(AnsiToWide(path));
+        const xml::DocumentPtr document = xml::LoadDocument(path);
         Require(document != nullptr, "a loaded file loads again");
         const xml::Node* root = xml::DocumentElement(*document);
         Require(root != nullptr, "a loaded file has a document element");

@@ -90,7 +90,7 @@ std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath)
 bool LoadPortalVer(const AnsiString& FileName)
 {
     try {
-        const xml::DocumentPtr document = xml::LoadDocument(AnsiToWide(FileName));
+        const xml::DocumentPtr document = xml::LoadDocument(FileName);
         if (!document) return false;
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) return false;

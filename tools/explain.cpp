@@ -82,7 +82,7 @@ Explanation Examine(const std::string& root)
     e.answer = 1;
     if (!e.loaded) {
         // The library says only that the load failed; the reader says why.
-        xml::LoadDocument(AnsiToWide(e.portalVerFile), &e.loadStatus);
+        xml::LoadDocument(e.portalVerFile, &e.loadStatus);
         return e;
     }
     e.rows = PortalVerTable.size();

@@ -136,7 +136,7 @@ void CheckRow(Linter& lint, const xml::Document& document, const xml::Node& row,
 std::optional<std::string> ReadInput(const std::string& file, xml::LoadStatus& status)
 {
     if (file != "-") {
-        auto content = xml::ReadDocumentFile(AnsiToWide(file), &status);
+        auto content = xml::ReadDocumentFile(file, &status);
         if (!content && (status.error == xml::LoadError::Missing || status.error == xml::LoadError::Unreadable)) {
             status.message = WhyUnreachable(file);
         }

@@ -13,9 +13,10 @@ enum class FileError { None, Missing, NotRegular, TooLarge, Unreadable };
 
 // The whole content of the regular file at path, if it holds at most
 // maxBytes. Never blocks on a FIFO, a pipe or a device: those are NotRegular.
-// On failure gives nullopt and, when error is given, the reason.
+// On failure gives nullopt and, when error is given, the reason. The path is
+// opened as the host's bytes name it; where the system names files in
+// Unicode, through the host's ANSI code page.
 std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error = nullptr);
-std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t maxBytes, FileError* error = nullptr);
 
 // What tells one version of a file from the next: its size and the time it
 // was last written, in the platform's own units.

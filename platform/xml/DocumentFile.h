@@ -11,7 +11,7 @@ namespace xml {
 
 // The bytes of the regular file at path, of at most kMaxFileBytes; nullopt,
 // with the reason in status when given, otherwise. Resets status first.
-std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* status);
+std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* status);
 
 // The backend's parse of a file that the shared scan has let through, with
 // status reset; ParseDocument is this behind the scan.

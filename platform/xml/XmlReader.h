@@ -49,13 +49,14 @@ struct LoadStatus {
     std::string message;  // the parser's own words, for NotWellFormed
 };
 
-// Reads and parses the whole file at path. Whitespace-only text is dropped
-// (but under xml:space="preserve"), nothing external is fetched, nothing is
-// validated, and a document type declaration is refused, as is an element
-// nested deeper than kMaxDepth or with more than kMaxAttributes attributes.
+// Reads and parses the whole file at path, named in the host's bytes as the
+// file routines take it. Whitespace-only text is dropped (but under
+// xml:space="preserve"), nothing external is fetched, nothing is validated,
+// and a document type declaration is refused, as is an element nested
+// deeper than kMaxDepth or with more than kMaxAttributes attributes.
 // Gives null on any failure, and the reason in status when given. Prints
 // nothing.
-DocumentPtr LoadDocument(const WideString& path, LoadStatus* status = nullptr);
+DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr);
 
 // As LoadDocument, from the text of a file already read, of at most
 // kMaxFileBytes.

@@ -30,7 +30,7 @@ DocumentPtr ParseDocument(const std::string& content, LoadStatus* status)
     return Fail(status, refusal->error());
 }
 
-std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* status)
+std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* status)
 {
     if (status != nullptr) *status = LoadStatus{};
     FileError error = FileError::None;
@@ -39,7 +39,7 @@ std::optional<std::string> ReadDocumentFile(const WideString& path, LoadStatus* 
     return content;
 }
 
-DocumentPtr LoadDocument(const WideString& path, LoadStatus* status)
+DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status)
 {
     const auto content = ReadDocumentFile(path, status);
     return content ? ParseDocument(*content, status) : nullptr;

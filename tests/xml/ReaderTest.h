@@ -27,7 +27,7 @@ inline Loaded LoadQuietly(const std::string& path)
     Loaded loaded;
     CaptureStderr stderrText;
     const auto start = std::chrono::steady_clock::now();
-    loaded.document = xml::LoadDocument(AnsiToWide(path), &loaded.status);
+    loaded.document = xml::LoadDocument(path, &loaded.status);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(stderrText.Text(), "") << path;
     EXPECT_LT(took, std::chrono::seconds(UnderWine() ? 10 : 2)) << path;

@@ -3,6 +3,7 @@
 #include "runtime/NativeFile.h"
 #include "runtime/posix/CodePage.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <stdexcept>
@@ -24,7 +25,9 @@ getPortalInVersion_t LoadPortalInVersion()
     return reinterpret_cast<getPortalInVersion_t>(query);
 }
 
-void InitHostThread() {}
+// A program here takes its code page from the environment's locale, and
+// the library reads the host's code page from there.
+void InitHostThread() { std::setlocale(LC_ALL, ""); }
 
 void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 

@@ -64,12 +64,6 @@ std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t m
     });
 }
 
-// File names on these systems are UTF-8.
-std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t maxBytes, FileError* error)
-{
-    return ReadRegularFile(WideToCodePage(path, "UTF-8"), maxBytes, error);
-}
-
 std::optional<FileStamp> StampOf(const AnsiString& path)
 {
     struct stat st {};

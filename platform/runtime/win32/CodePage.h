@@ -5,6 +5,20 @@
 #include "runtime/Runtime.h"
 
 WideString CodePageToWide(const AnsiString& s, unsigned codePage);
+// The code page that codePage names: CP_ACP, CP_OEMCP and CP_THREAD_ACP
+// stand for the ones the system has set; any other is itself.
+unsigned RealCodePage(unsigned codePage);
+
+// How text goes from Unicode into a code page. A code page that holds every
+// character (UTF-8, UTF-7, GB 18030) is documented to refuse both flags and
+// a default character; any other gets no best fit and '?' for what it
+// cannot hold.
+struct FromUnicodeRule {
+    unsigned long flags;
+    const char* defaultCharacter;  // null: none
+};
+FromUnicodeRule FromUnicodeRuleFor(unsigned realCodePage);
+
 AnsiString WideToCodePage(const WideString& s, unsigned codePage);
 
 // As ExtractFileName, in the named code page: a trail byte of a double-byte

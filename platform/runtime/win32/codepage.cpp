@@ -41,6 +41,7 @@ std::size_t CharacterLength(std::string_view bytes, std::size_t i, unsigned code
 WideString CodePageToWide(const AnsiString& s, unsigned codePage)
 {
     if (s.empty()) return WideString();
+    codePage = RealCodePage(codePage);
     if (auto whole = Strictly(s, codePage)) return *whole;
     // A byte sequence that is not text in the code page is one '?', as
     // elsewhere, not the reader's own replacement character.
@@ -75,22 +76,46 @@ WideString OneUnitPerCharacter(const WideString& s)
 
 }  // namespace
 
+unsigned RealCodePage(unsigned codePage)
+{
+    switch (codePage) {
+    case CP_ACP: return GetACP();
+    case CP_OEMCP: return GetOEMCP();
+    case CP_THREAD_ACP: {
+        unsigned threadCodePage = 0;
+        const int n = GetLocaleInfoW(GetThreadLocale(), LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                                     reinterpret_cast<LPWSTR>(&threadCodePage), sizeof threadCodePage / sizeof(WCHAR));
+        return n > 0 && threadCodePage != 0 ? threadCodePage : GetACP();
+    }
+    default: return codePage;
+    }
+}
+
+FromUnicodeRule FromUnicodeRuleFor(unsigned realCodePage)
+{
+    if (realCodePage == CP_UTF8 || realCodePage == CP_UTF7 || realCodePage == 54936) return {0, nullptr};
+    // No best fit: a character the code page cannot hold is '?', not a
+    // look-alike ("\uFF12", a fullwidth two, is no "2").
+    return {WC_NO_BEST_FIT_CHARS, "?"};
+}
+
 AnsiString WideToCodePage(const WideString& s, unsigned codePage)
 {
     if (s.empty()) return AnsiString();
-    // Code pages such as UTF-8 take no replacement character, and hold every
-    // character; GB 18030 holds them all too.
-    const bool replaceable = codePage != CP_UTF8 && codePage != CP_UTF7 && codePage != 54936;
-    const WideString units = replaceable ? OneUnitPerCharacter(s) : s;
+    // The rule follows the code page that CP_ACP stands for: on a system
+    // whose ANSI code page is UTF-8 the flags would fail every conversion.
+    codePage = RealCodePage(codePage);
+    const FromUnicodeRule rule = FromUnicodeRuleFor(codePage);
+    // A character outside the Basic Multilingual Plane is one '?' where
+    // there is a replacement, not one for each half.
+    const WideString units = rule.defaultCharacter != nullptr ? OneUnitPerCharacter(s) : s;
     const auto* wide = reinterpret_cast<const wchar_t*>(units.data());
-    // No best fit: a character the code page cannot hold is '?', not a
-    // look-alike ("\uFF12", a fullwidth two, is no "2").
-    const DWORD flags = replaceable ? WC_NO_BEST_FIT_CHARS : 0;
-    const char* replacement = replaceable ? "?" : nullptr;
-    const int n = WideCharToMultiByte(codePage, flags, wide, Length(units.size()), nullptr, 0, replacement, nullptr);
+    const int n = WideCharToMultiByte(codePage, rule.flags, wide, Length(units.size()), nullptr, 0,
+                                      rule.defaultCharacter, nullptr);
     if (n <= 0) throw std::runtime_error("cannot convert from Unicode");
     AnsiString result(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(codePage, flags, wide, Length(units.size()), result.data(), n, replacement, nullptr);
+    WideCharToMultiByte(codePage, rule.flags, wide, Length(units.size()), result.data(), n, rule.defaultCharacter,
+                        nullptr);
     return result;
 }
 

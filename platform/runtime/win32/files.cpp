@@ -37,8 +37,6 @@ FileError OpenError(DWORD code)
                : FileError::Unreadable;
 }
 
-}  // namespace
-
 std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t maxBytes, FileError* error)
 {
     const auto* wide = reinterpret_cast<const wchar_t*>(path.c_str());
@@ -61,6 +59,8 @@ std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t m
         return ReadFile(file.get(), buffer, want, &got, nullptr) ? static_cast<long long>(got) : -1LL;
     });
 }
+
+}  // namespace
 
 std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error)
 {

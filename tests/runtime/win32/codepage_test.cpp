@@ -43,6 +43,57 @@ TEST(CodePage, BytesThatAreNoTextBecomeAQuestionMark)
     EXPECT_EQ(CodePageToWide("\xD6\xD0\xCE\xC4", kGbk), u"\u4E2D\u6587");
 }
 
+// Windows refuses flags and a default character for the code pages that
+// hold every character; Wine does not, so the rule itself is tested.
+TEST(CodePage, FlagsFollowTheRealCodePage)
+{
+    for (const unsigned whole : {65001u, 65000u, 54936u}) {
+        EXPECT_EQ(FromUnicodeRuleFor(whole).flags, 0u) << whole;
+        EXPECT_EQ(FromUnicodeRuleFor(whole).defaultCharacter, nullptr) << whole;
+    }
+    for (const unsigned partial : {1252u, 932u, 936u}) {
+        EXPECT_EQ(FromUnicodeRuleFor(partial).flags, static_cast<unsigned long>(WC_NO_BEST_FIT_CHARS)) << partial;
+        EXPECT_STREQ(FromUnicodeRuleFor(partial).defaultCharacter, "?") << partial;
+    }
+    EXPECT_EQ(RealCodePage(CP_ACP), GetACP());
+    EXPECT_EQ(RealCodePage(CP_OEMCP), GetOEMCP());
+    EXPECT_EQ(RealCodePage(1252), 1252u);
+    EXPECT_NE(RealCodePage(CP_THREAD_ACP), static_cast<unsigned>(CP_THREAD_ACP));
+}
+
+TEST(CodePage, Utf8AtTheEdgesOfEachLength)
+{
+    struct Case {
+        char16_t unit;
+        const char* utf8;
+        const char* western;
+    };
+    for (const Case c : {Case{0x7F, "\x7F", "\x7F"}, Case{0x80, "\xC2\x80", "?"}, Case{0xE9, "\xC3\xA9", "\xE9"},
+                         Case{0x7FF, "\xDF\xBF", "?"}, Case{0x800, "\xE0\xA0\x80", "?"},
+                         Case{0xFFFF, "\xEF\xBF\xBF", "?"}}) {
+        const std::u16string wide = {u'a', c.unit};
+        EXPECT_EQ(WideToCodePage(wide, CP_UTF8), std::string("a") + c.utf8) << c.utf8;
+        EXPECT_EQ(CodePageToWide(std::string("a") + c.utf8, CP_UTF8), wide) << c.utf8;
+        EXPECT_EQ(WideToCodePage(wide, kWestern), std::string("a") + c.western) << c.utf8;
+    }
+    // Overlong forms and surrogates are no text: one '?' a byte.
+    EXPECT_EQ(CodePageToWide("\xC0\xAF\xE0\x80\xAF\xED\xA0\x80", CP_UTF8), u"????????");
+}
+
+// In the ANSI code page, whatever it is: under a Unicode-only locale that is
+// UTF-8, where a conversion with the other code pages' flags would fail.
+TEST(CodePage, TheAnsiCodePageConvertsWhateverItIs)
+{
+    const std::u16string text = u"Quote\u00E9.dll";
+    const AnsiString ansi = WideToAnsi(text);
+    if (GetACP() == CP_UTF8) {
+        EXPECT_EQ(ansi, "Quote\xC3\xA9.dll");
+        EXPECT_EQ(WideToAnsi(u"\u4E2D"), "\xE4\xB8\xAD");
+        EXPECT_EQ(AnsiToWide("a\xE4\xB8\xAD\xFF"), u"a\u4E2D?");
+    }
+    EXPECT_EQ(AnsiToWide(ansi), text);
+}
+
 TEST(CodePage, AsciiIsTheSameInTheAnsiCodePage)
 {
     EXPECT_EQ(AnsiToWide("Quote.dll"), u"Quote.dll");

@@ -32,7 +32,7 @@ TEST(XmlReaderWin32, NeedsCOMOnTheCallingThread)
     // A new thread has no COM until it initialises it.
     std::thread([&] {
         xml::LoadStatus status;
-        const auto document = xml::LoadDocument(AnsiToWide(file), &status);
+        const auto document = xml::LoadDocument(file, &status);
         error = document ? xml::LoadError::None : status.error;
     }).join();
     EXPECT_EQ(error, xml::LoadError::Unavailable);

@@ -1,0 +1,10 @@
+# Generates the locales that the locale tests run portalver in, into DIR.
+file(MAKE_DIRECTORY ${DIR})
+foreach(locale fr_FR.ISO-8859-1 zh_CN.GBK)
+  string(REGEX MATCH "^[^.]+" input ${locale})
+  string(REGEX MATCH "[^.]+$" charmap ${locale})
+  execute_process(COMMAND localedef -i ${input} -f ${charmap} ${DIR}/${locale} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "localedef ${locale}: ${err}")
+  endif()
+endforeach()
