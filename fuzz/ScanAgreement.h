@@ -6,6 +6,7 @@
 
 #include "xml/Prescan.h"
 
+#include <iconv.h>
 #include <libxml/parser.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace scan_agreement {
@@ -80,6 +82,22 @@ inline Seen Parse(std::string_view file)
     return seen;
 }
 
+// Whether iconv decodes all of file from encoding. libxml2 drops, without a
+// word, a character cut off at the end of the file.
+inline bool Decodes(std::string_view file, const std::string& encoding)
+{
+    const iconv_t cd = iconv_open("UTF-8", encoding.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string out(file.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(file.data());
+    std::size_t inLeft = file.size();
+    char* outPtr = out.data();
+    std::size_t outLeft = out.size();
+    const bool whole = iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+    iconv_close(cd);
+    return whole;
+}
+
 // Aborts, naming the broken rule, so that the fuzzer keeps the input.
 inline void Require(bool holds, const char* rule)
 {
@@ -111,6 +129,7 @@ inline void Check(std::string_view file)
     // libxml2 ends a document at a NUL character and calls the part before
     // it well-formed; that is why the scan refuses them.
     case xml::Rule::Nul: return Require(file.find('\0') != std::string_view::npos, "a NUL refused is there");
+    case xml::Rule::Undecodable: return Require(!Decodes(file, refusal->encoding), "bytes refused as no text are none");
     case xml::Rule::Markup: return Require(false, "a well-formed file is not refused for its markup");
     }
 }

@@ -12,7 +12,8 @@ namespace xml {
 // Which rule a file breaks.
 enum class Rule {
     Encoding,      // an encoding that does not write ASCII as ASCII, or that is not read
-    Markup,        // bytes or markup that no parser accepts, where the scan cannot follow them
+    Undecodable,   // bytes that are no text in the file's encoding
+    Markup,        // markup that no parser accepts, where the scan cannot follow it
     Nul,           // a NUL character
     DocumentType,  // a document type declaration
     Attributes,    // an element with more than kMaxAttributes attributes
@@ -21,7 +22,8 @@ enum class Rule {
 
 struct Refusal {
     Rule rule;
-    std::string reason;  // in a few words, for diagnostics
+    std::string reason;    // in a few words, for diagnostics
+    std::string encoding;  // the encoding's name, for Undecodable
     LoadError error() const { return rule == Rule::DocumentType ? LoadError::DocumentType : LoadError::NotWellFormed; }
 };
 

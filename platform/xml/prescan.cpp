@@ -24,7 +24,7 @@ using namespace std::string_view_literals;
 
 constexpr std::size_t npos = std::string_view::npos;
 
-std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
+std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason), {}}; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -258,7 +258,10 @@ std::optional<Refusal> Prescan(std::string_view file)
     }
     if (encoding->stepping == Stepping::Single) return ScanMarkup(file);
     const auto text = OneBytePerCharacter(file, encoding->stepping);
-    if (!text) return Refuse(Rule::Markup, "bytes that are not text in " + std::string(encoding->name));
+    if (!text) {
+        return Refusal{Rule::Undecodable, "bytes that are not text in " + std::string(encoding->name),
+                       std::string(encoding->name)};
+    }
     return ScanMarkup(*text);
 }
 

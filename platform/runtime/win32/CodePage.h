@@ -9,15 +9,15 @@ WideString CodePageToWide(const AnsiString& s, unsigned codePage);
 // stand for the ones the system has set; any other is itself.
 unsigned RealCodePage(unsigned codePage);
 
-// How text goes from Unicode into a code page. A code page that holds every
-// character (UTF-8, UTF-7, GB 18030) is documented to refuse both flags and
-// a default character; any other gets no best fit and '?' for what it
-// cannot hold.
+// How text goes from Unicode into a code page, CP_ACP and the like taken for
+// what they stand for. A code page that holds every character (UTF-8,
+// UTF-7, GB 18030) is documented to refuse both flags and a default
+// character; any other gets no best fit and '?' for what it cannot hold.
 struct FromUnicodeRule {
     unsigned long flags;
     const char* defaultCharacter;  // null: none
 };
-FromUnicodeRule FromUnicodeRuleFor(unsigned realCodePage);
+FromUnicodeRule FromUnicodeRuleFor(unsigned codePage);
 
 AnsiString WideToCodePage(const WideString& s, unsigned codePage);
 

@@ -91,8 +91,11 @@ unsigned RealCodePage(unsigned codePage)
     }
 }
 
-FromUnicodeRule FromUnicodeRuleFor(unsigned realCodePage)
+FromUnicodeRule FromUnicodeRuleFor(unsigned codePage)
 {
+    // On a system whose ANSI code page is UTF-8 the flags would fail every
+    // conversion from CP_ACP.
+    const unsigned realCodePage = RealCodePage(codePage);
     if (realCodePage == CP_UTF8 || realCodePage == CP_UTF7 || realCodePage == 54936) return {0, nullptr};
     // No best fit: a character the code page cannot hold is '?', not a
     // look-alike ("\uFF12", a fullwidth two, is no "2").
@@ -102,9 +105,6 @@ FromUnicodeRule FromUnicodeRuleFor(unsigned realCodePage)
 AnsiString WideToCodePage(const WideString& s, unsigned codePage)
 {
     if (s.empty()) return AnsiString();
-    // The rule follows the code page that CP_ACP stands for: on a system
-    // whose ANSI code page is UTF-8 the flags would fail every conversion.
-    codePage = RealCodePage(codePage);
     const FromUnicodeRule rule = FromUnicodeRuleFor(codePage);
     // A character outside the Basic Multilingual Plane is one '?' where
     // there is a replacement, not one for each half.

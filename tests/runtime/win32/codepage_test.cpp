@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace {
 
 constexpr unsigned kGbk = 936;
@@ -55,6 +57,8 @@ TEST(CodePage, FlagsFollowTheRealCodePage)
         EXPECT_EQ(FromUnicodeRuleFor(partial).flags, static_cast<unsigned long>(WC_NO_BEST_FIT_CHARS)) << partial;
         EXPECT_STREQ(FromUnicodeRuleFor(partial).defaultCharacter, "?") << partial;
     }
+    EXPECT_EQ(FromUnicodeRuleFor(CP_ACP).flags, FromUnicodeRuleFor(GetACP()).flags);
+    EXPECT_EQ(FromUnicodeRuleFor(CP_ACP).defaultCharacter, FromUnicodeRuleFor(GetACP()).defaultCharacter);
     EXPECT_EQ(RealCodePage(CP_ACP), GetACP());
     EXPECT_EQ(RealCodePage(CP_OEMCP), GetOEMCP());
     EXPECT_EQ(RealCodePage(1252), 1252u);
@@ -84,6 +88,10 @@ TEST(CodePage, Utf8AtTheEdgesOfEachLength)
 // UTF-8, where a conversion with the other code pages' flags would fail.
 TEST(CodePage, TheAnsiCodePageConvertsWhateverItIs)
 {
+    // The test command runs this suite a second time in such a locale.
+    if (const char* asked = std::getenv("KX_EXPECT_ACP")) {
+        EXPECT_EQ(GetACP(), std::strtoul(asked, nullptr, 10));
+    }
     const std::u16string text = u"Quote\u00E9.dll";
     const AnsiString ansi = WideToAnsi(text);
     if (GetACP() == CP_UTF8) {
