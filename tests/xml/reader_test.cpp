@@ -106,6 +106,7 @@ struct SequenceCase {
     const char* text;
     std::vector<xml::NodeKind> kinds;
     const char* wineLimit = nullptr;  // how Wine's reader differs, where it does
+    std::size_t rowsPerPiece = 1;
 };
 
 class SequenceTest : public ::testing::TestWithParam<SequenceCase> {};
@@ -250,6 +251,7 @@ struct WorstCase {
     bool loads;
     std::string head = "<r>", tail = "</r>";
     const char* wineLimit = nullptr;  // how Wine's reader differs, where it does
+    std::size_t rowsPerPiece = 1;
 };
 
 class WorstCaseTest : public ::testing::TestWithParam<WorstCase> {};
@@ -266,10 +268,10 @@ TEST_P(WorstCaseTest, LoadsOrFailsQuickly)
     const Loaded loaded = LoadText(dir, text);
     ASSERT_EQ(static_cast<bool>(loaded.document), GetParam().loads) << loaded.status.message;
     if (!loaded.document) return;
-    if (Rows(loaded).size() != count && GetParam().wineLimit != nullptr && UnderWine()) {
+    if (Rows(loaded).size() != count * GetParam().rowsPerPiece && GetParam().wineLimit != nullptr && UnderWine()) {
         GTEST_SKIP() << "a limit of the test platform: " << GetParam().wineLimit;
     }
-    EXPECT_EQ(Rows(loaded).size(), count);
+    EXPECT_EQ(Rows(loaded).size(), count * GetParam().rowsPerPiece);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -280,7 +282,16 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Wine's MSXML merges adjacent CDATA sections into one node"},
                       WorstCase{"NamespaceDeclarations", "<a xmlns:p=\"u\" p:b=\"\"/>", true},
                       WorstCase{"NestedElements", "<a><b/></a>", true},
-                      WorstCase{"ManyAttributesOnOneElement", " a=\"\"", false, "<r><m", "/></r>"}),
+                      WorstCase{"ManyAttributesOnOneElement", " a=\"\"", false, "<r><m", "/></r>"},
+                      WorstCase{"TextAndElements", "x<a/>", true, "<r>", "</r>", nullptr, 2},
+                      WorstCase{"TextAndComments", "x<!---->", true, "<r>", "</r>", nullptr, 2},
+                      WorstCase{"TextAndProcessingInstructions", "x<?a?>", true, "<r>", "</r>", nullptr, 2},
+                      WorstCase{"TextAndCDataSections", "x<![CDATA[]]>", true, "<r>", "</r>", nullptr, 2},
+                      // A processing instruction that holds what would start a
+                      // comment, if it ended at its first '>'.
+                      WorstCase{"ManyAttributesAfterAProcessingInstruction", " a=\"\"", false, "<?x > <!-- ?><r><m",
+                                "/></r><!-- -->"},
+                      WorstCase{"DeepAfterAProcessingInstruction", "<a>", false, "<?x > <!-- ?><r>", "</r><!-- -->"}),
     CaseName());
 
 TEST(XmlReader, LoadsOneHugeValue)
