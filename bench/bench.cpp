@@ -61,9 +61,9 @@ void LiteralLookup(const AnsiString& fileName, AnsiString& ver)
 {
     ver = "unKnow";
     const AnsiString upper = UpperCase(fileName);
-    for (const TInfo& row : PortalVerTable) {
-        if (UpperCase(row.Name) == upper) {
-            ver = row.Ver;
+    for (std::size_t i = 0; i < PortalVerTable.Rows.size(); ++i) {
+        if (UpperCase(AnsiString(RowName(i))) == upper) {
+            ver = RowVer(i);
             return;
         }
     }

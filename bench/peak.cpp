@@ -20,6 +20,6 @@ int main(int argc, char** argv)
         FindSubAppVer(fileName, ver);
         counted += CountsFor(ver);
     }
-    std::printf("rows: %zu, counted: %d\n", PortalVerTable.size(), counted);
+    std::printf("rows: %zu, counted: %d\n", PortalVerTable.Rows.size(), counted);
     return 0;
 }

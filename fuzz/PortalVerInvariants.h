@@ -29,23 +29,21 @@ inline void CheckPortalVerLoad(const std::string& path)
         Require(document != nullptr, "a loaded file loads again");
         const xml::Node* root = xml::DocumentElement(*document);
         Require(root != nullptr, "a loaded file has a document element");
-        Require(PortalVerTable.size() == xml::ChildNodes(*document, *root).size(), "one row per child of the document element");
+        Require(PortalVerTable.Rows.size() == xml::ChildNodes(*document, *root).size(),
+                "one row per child of the document element");
     }
-    for (const TInfo& row : PortalVerTable) {
-        const std::int32_t value = StrToIntDef(row.Ver, 1);
+    const std::size_t rows = PortalVerTable.Rows.size();
+    Require(PortalVerTable.NameLength.size() == rows, "a name's length for every row");
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::int32_t value = StrToIntDef(AnsiString(RowVer(i)), 1);
         Require(value == 1 || value == 2, "every Ver reads as 1 or 2, or is no integer");
     }
-    for (const TInfo& row : PortalVerTable) {
+    for (std::size_t i = 0; i < rows; ++i) {
         AnsiString ver;
-        FindSubAppVer(row.Name, ver);
-        const AnsiString name = UpperCase(row.Name);
-        const TInfo* first = nullptr;
-        for (const TInfo& candidate : PortalVerTable) {
-            if (UpperCase(candidate.Name) == name) {
-                first = &candidate;
-                break;
-            }
-        }
-        Require(first != nullptr && ver == first->Ver, "a row's own name finds the first row of that name");
+        FindSubAppVer(AnsiString(RowName(i)), ver);
+        const AnsiString name = UpperCase(AnsiString(RowName(i)));
+        std::size_t first = 0;
+        while (UpperCase(AnsiString(RowName(first))) != name) ++first;
+        Require(first <= i && ver == RowVer(first), "a row's own name finds the first row of that name");
     }
 }

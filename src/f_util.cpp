@@ -5,7 +5,7 @@
 
 #include <optional>
 
-std::vector<TInfo> PortalVerTable;
+TPortalVerTable PortalVerTable;
 
 namespace {
 
@@ -18,15 +18,23 @@ AnsiString AttributeText(const xml::Document& document, const xml::Node& node, s
     return xml::Attribute(document, node, name).value_or(AnsiString());
 }
 
-// a equals upper, an ASCII upper-cased text, once a is upper-cased too;
-// without making the upper-cased copy.
-bool EqualsUpperCased(const AnsiString& a, const AnsiString& upper)
+// a equals upper, an ASCII upper-cased text of the same length, once a is
+// upper-cased too; without making the upper-cased copy.
+bool EqualsUpperCased(std::string_view a, const AnsiString& upper)
 {
-    if (a.size() != upper.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (UpperCaseAscii(a[i]) != upper[i]) return false;
     }
     return true;
+}
+
+// Appends text to the table's text, and gives where it starts there. The
+// text never reaches 4 GiB: it holds the texts of two files of at most 4 MiB.
+std::uint32_t Store(const AnsiString& text)
+{
+    const auto at = static_cast<std::uint32_t>(PortalVerTable.Text.size());
+    PortalVerTable.Text += text;
+    return at;
 }
 
 }  // namespace
@@ -95,10 +103,25 @@ bool LoadPortalVer(const AnsiString& FileName)
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) return false;
         const std::vector<const xml::Node*> rows = xml::ChildNodes(*document, *root);
-        PortalVerTable.resize(rows.size());
+        PortalVerTable.Rows.resize(rows.size());
+        PortalVerTable.NameLength.resize(rows.size());
+        // The new texts follow the old ones, which the rows not yet read
+        // still stand on.
+        const std::size_t start = PortalVerTable.Text.size();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            PortalVerTable[i].Name = AttributeText(*document, *rows[i], "name");
-            PortalVerTable[i].Ver = NormaliseVer(AttributeText(*document, *rows[i], "ver"));
+            TInfo& row = PortalVerTable.Rows[i];
+            const AnsiString name = AttributeText(*document, *rows[i], "name");
+            row.NameAt = Store(name);
+            PortalVerTable.NameLength[i] = static_cast<std::uint32_t>(name.size());
+            const AnsiString ver = NormaliseVer(AttributeText(*document, *rows[i], "ver"));
+            row.VerAt = Store(ver);
+            row.VerLength = static_cast<std::uint32_t>(ver.size());
+        }
+        // Every row is the new file's now: the old texts go.
+        PortalVerTable.Text.erase(0, start);
+        for (TInfo& row : PortalVerTable.Rows) {
+            row.NameAt -= static_cast<std::uint32_t>(start);
+            row.VerAt -= static_cast<std::uint32_t>(start);
         }
         return true;
     } catch (...) {
@@ -116,10 +139,22 @@ void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver)
 {
     Ver = "unKnow";
     const AnsiString name = UpperCase(FileName);
-    for (const TInfo& row : PortalVerTable) {
-        if (EqualsUpperCased(row.Name, name)) {
-            Ver = row.Ver;
+    const std::vector<std::uint32_t>& lengths = PortalVerTable.NameLength;
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        if (lengths[i] == name.size() && EqualsUpperCased(RowName(i), name)) {
+            Ver = RowVer(i);
             return;
         }
     }
+}
+
+std::string_view RowName(std::size_t i)
+{
+    return std::string_view(PortalVerTable.Text).substr(PortalVerTable.Rows[i].NameAt, PortalVerTable.NameLength[i]);
+}
+
+std::string_view RowVer(std::size_t i)
+{
+    const TInfo& row = PortalVerTable.Rows[i];
+    return std::string_view(PortalVerTable.Text).substr(row.VerAt, row.VerLength);
 }

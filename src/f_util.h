@@ -6,18 +6,35 @@
 #include "Platform.h"
 #include "runtime/Runtime.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
-// One row of the portal version table.
+// One row of the portal version table: where its Name, a module file name as
+// the file writes it, and its Ver, the version text normalised, stand in the
+// table's text.
 struct TInfo {
-    AnsiString Name;  // a module file name, as the file writes it
-    AnsiString Ver;   // its version text, normalised
+    std::uint32_t NameAt;
+    std::uint32_t VerAt;
+    std::uint32_t VerLength;
 };
 
-// The rows of the last portal version file loaded, in document order. Empty
-// while no file has loaded; a failed load leaves it as the load left it.
-extern std::vector<TInfo> PortalVerTable;
+// The rows of the last portal version file loaded, in document order. Every
+// Name and Ver is in one text, and the names' lengths stand side by side, so
+// that a lookup passes rows of another length without reading their text.
+// Empty while no file has loaded; a failed load leaves it as the load left
+// it.
+struct TPortalVerTable {
+    std::vector<TInfo> Rows;
+    std::vector<std::uint32_t> NameLength;
+    AnsiString Text;
+};
+extern TPortalVerTable PortalVerTable;
+
+// Row i's Name and Ver, valid until the next load.
+std::string_view RowName(std::size_t i);
+std::string_view RowVer(std::size_t i);
 
 // The query that the host calls, declared as integrators see it; the one
 // symbol the library exports.

@@ -85,7 +85,7 @@ Explanation Examine(const std::string& root)
         xml::LoadDocument(e.portalVerFile, &e.loadStatus);
         return e;
     }
-    e.rows = PortalVerTable.size();
+    e.rows = PortalVerTable.Rows.size();
 
     TStringList codes;
     GetALLSubAppCodeList(&codes);

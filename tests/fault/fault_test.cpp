@@ -16,7 +16,7 @@ using Rows = std::vector<std::pair<std::string, std::string>>;
 Rows Table()
 {
     Rows rows;
-    for (const TInfo& row : PortalVerTable) rows.emplace_back(row.Name, row.Ver);
+    for (std::size_t i = 0; i < PortalVerTable.Rows.size(); ++i) rows.emplace_back(RowName(i), RowVer(i));
     return rows;
 }
 

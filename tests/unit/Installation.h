@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         ResetFake();
-        PortalVerTable.clear();
+        PortalVerTable = TPortalVerTable{};
         Fake().appPath = dir.prefix();
     }
 

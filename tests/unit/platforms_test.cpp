@@ -37,7 +37,7 @@ TEST_P(PlatformTest, GivesTheSameAnswerOnEveryPlatform)
     }
     const std::int32_t answer = DetectInnerVerBySubApps(root());
     const bool loaded = LoadPortalVer(PortalVerFileName(root()));
-    const std::size_t rows = loaded ? PortalVerTable.size() : 0;
+    const std::size_t rows = loaded ? PortalVerTable.Rows.size() : 0;
     if ((answer != c.answer || rows != c.rows) && c.wineLimit != nullptr && UnderWine()) {
         GTEST_SKIP() << "a limit of the test platform: " << c.wineLimit;
     }

@@ -150,7 +150,7 @@ TEST_F(InstallationTest, ANullRootAnswers1WithoutReadingOrAsking)
     AddSubApp("QUOTE", "a.dll");
     EXPECT_EQ(getPortalInVersion(nullptr, 0), 1);
     EXPECT_EQ(Fake().calls, (Calls{"GetAppPath()", "GetAppPath()"}));
-    EXPECT_TRUE(PortalVerTable.empty());
+    EXPECT_TRUE(PortalVerTable.Rows.empty());
 }
 
 TEST_F(InstallationTest, TheRootIsJoinedWithoutASeparator)

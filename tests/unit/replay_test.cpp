@@ -30,7 +30,7 @@ TEST_F(InstallationTest, FuzzSeedsLoadAsTheirNamesSay)
         EXPECT_FALSE(LoadPortalVer((corpus / refused).string())) << refused;
     }
     ASSERT_TRUE(LoadPortalVer((corpus / "example.xml").string()));
-    EXPECT_EQ(PortalVerTable.size(), 3u);
+    EXPECT_EQ(PortalVerTable.Rows.size(), 3u);
     AnsiString ver;
     FindSubAppVer("kxquote.dll", ver);
     EXPECT_EQ(ver, "2");

@@ -15,7 +15,7 @@ std::string Row(const std::string& name, const std::string& ver)
 std::vector<std::pair<std::string, std::string>> Rows()
 {
     std::vector<std::pair<std::string, std::string>> rows;
-    for (const TInfo& row : PortalVerTable) rows.emplace_back(row.Name, row.Ver);
+    for (std::size_t i = 0; i < PortalVerTable.Rows.size(); ++i) rows.emplace_back(RowName(i), RowVer(i));
     return rows;
 }
 
@@ -47,9 +47,9 @@ class NormaliseTest : public TableTest, public ::testing::WithParamInterface<Ver
 TEST_P(NormaliseTest, StoresVer)
 {
     ASSERT_TRUE(Load("<r>" + Row("a.dll", GetParam().read) + "</r>"));
-    ASSERT_EQ(PortalVerTable.size(), 1u);
-    EXPECT_EQ(PortalVerTable[0].Ver, GetParam().stored);
-    EXPECT_EQ(PortalVerTable[0].Name, "a.dll");
+    ASSERT_EQ(PortalVerTable.Rows.size(), 1u);
+    EXPECT_EQ(RowVer(0), GetParam().stored);
+    EXPECT_EQ(RowName(0), "a.dll");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, NormaliseTest,
@@ -91,7 +91,7 @@ TEST_F(TableTest, EveryChildOfTheDocumentElementIsARow)
 TEST_F(TableTest, AnEmptyDocumentElementLoadsNoRows)
 {
     ASSERT_TRUE(Load("<r>\n   \n</r>"));
-    EXPECT_TRUE(PortalVerTable.empty());
+    EXPECT_TRUE(PortalVerTable.Rows.empty());
     EXPECT_EQ(Lookup("a.dll"), "unKnow");
     EXPECT_EQ(Lookup(""), "unKnow");
 }
