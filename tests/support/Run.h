@@ -1,6 +1,7 @@
 // Runs a program to its end and collects what it printed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@ struct RunResult {
     int exitCode = -1;  // -1 when it did not exit normally
     std::string out;
     std::string err;
+    std::size_t peakBytes = 0;  // the most memory the child held, resident
 };
 
 // argv[0] is the program's path. env holds "NAME=value" settings added to

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -78,7 +79,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.peakBytes = static_cast<std::size_t>(usage.ru_maxrss) * 1024;
     return result;
 }

@@ -1,6 +1,7 @@
 #include "support/Run.h"
 
 #include <windows.h>
+#include <psapi.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -93,6 +94,9 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
     WaitForSingleObject(process.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) result.peakBytes = memory.PeakWorkingSetSize;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     result.exitCode = static_cast<int>(code);
