@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -53,6 +54,13 @@ void Drain(HANDLE pipe, std::string& sink)
     CloseHandle(pipe);
 }
 
+std::size_t PeakMemory(HANDLE process)
+{
+    PROCESS_MEMORY_COUNTERS memory{};
+    memory.cb = sizeof memory;
+    return K32GetProcessMemoryInfo(process, &memory, sizeof memory) ? memory.PeakWorkingSetSize : 0;
+}
+
 }  // namespace
 
 RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env)
@@ -89,14 +97,18 @@ RunResult RunProgram(const std::vector<std::string>& argv, const std::vector<std
         return result;
     }
     std::thread errReader(Drain, errRead, std::ref(result.err));
+    // Wine tells a process's memory only while it runs, Windows also once it
+    // has ended: asked every few milliseconds, and once more at the end.
+    std::thread watcher([&] {
+        do result.peakBytes = std::max(result.peakBytes, PeakMemory(process.hProcess));
+        while (WaitForSingleObject(process.hProcess, 5) == WAIT_TIMEOUT);
+        result.peakBytes = std::max(result.peakBytes, PeakMemory(process.hProcess));
+    });
     Drain(outRead, result.out);
     errReader.join();
-    WaitForSingleObject(process.hProcess, INFINITE);
+    watcher.join();
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
-    PROCESS_MEMORY_COUNTERS memory{};
-    memory.cb = sizeof memory;
-    if (K32GetProcessMemoryInfo(process.hProcess, &memory, sizeof memory)) result.peakBytes = memory.PeakWorkingSetSize;
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     result.exitCode = static_cast<int>(code);
