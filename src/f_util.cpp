@@ -3,6 +3,7 @@
 #include "ModuleLib.h"
 #include "xml/XmlReader.h"
 
+#include <algorithm>
 #include <optional>
 
 TPortalVerTable PortalVerTable;
@@ -139,9 +140,11 @@ void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver)
 {
     Ver = "unKnow";
     const AnsiString name = UpperCase(FileName);
+    // Only rows whose name has the length of this one are compared.
     const std::vector<std::uint32_t>& lengths = PortalVerTable.NameLength;
-    for (std::size_t i = 0; i < lengths.size(); ++i) {
-        if (lengths[i] == name.size() && EqualsUpperCased(RowName(i), name)) {
+    for (auto at = lengths.begin(); (at = std::find(at, lengths.end(), name.size())) != lengths.end(); ++at) {
+        const auto i = static_cast<std::size_t>(at - lengths.begin());
+        if (EqualsUpperCased(RowName(i), name)) {
             Ver = RowVer(i);
             return;
         }
