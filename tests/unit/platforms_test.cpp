@@ -52,6 +52,26 @@ std::string Utf16(const std::u16string& text)
     return bytes;
 }
 
+std::string Repeated(const std::string& piece, int n)
+{
+    std::string text;
+    for (int i = 0; i < n; ++i) text += piece;
+    return text;
+}
+
+// ASCII text in EBCDIC (code page 37): letters, digits and the markup here.
+std::string Ebcdic(const std::string& ascii)
+{
+    const std::string from = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789<>?=\"/. -";
+    const std::string to = "\x81\x82\x83\x84\x85\x86\x87\x88\x89\x91\x92\x93\x94\x95\x96\x97\x98\x99\xA2\xA3\xA4\xA5"
+                           "\xA6\xA7\xA8\xA9\xC1\xC2\xC3\xC4\xC5\xC6\xC7\xC8\xC9\xD1\xD2\xD3\xD4\xD5\xD6\xD7\xD8\xD9"
+                           "\xE2\xE3\xE4\xE5\xE6\xE7\xE8\xE9\xF0\xF1\xF2\xF3\xF4\xF5\xF6\xF7\xF8\xF9\x4C\x6E\x6F\x7E"
+                           "\x7F\x61\x4B\x40\x60";
+    std::string bytes;
+    for (const char c : ascii) bytes += to[from.find(c)];
+    return bytes;
+}
+
 // A row, then elements nested to levels in all, the document element counted.
 std::string Nested(int levels)
 {
@@ -97,6 +117,23 @@ INSTANTIATE_TEST_SUITE_P(
         // The nesting limit.
         PlatformCase{"Levels256", Nested(256), {u"a.dll"}, 2, 2},
         PlatformCase{"Levels257", Nested(257), {u"a.dll"}, 1, 0},
+        PlatformCase{"EmptyElementAtLevel257", "<r><m name=\"a.dll\" ver=\"2\"/>" + Repeated("<n>", 255) + "<e/>" +
+                                                   Repeated("</n>", 255) + "</r>",
+                     {u"a.dll"}, 1, 0},
+        // The scan reads a processing instruction to its "?>": what follows
+        // is checked, however the instruction looks.
+        PlatformCase{"AttributesAfterAProcessingInstruction",
+                     "<?x > <!-- ?><r><m name=\"a.dll\" ver=\"2\"" + Repeated(" a=\"\"", 100) + "/></r><!-- -->",
+                     {u"a.dll"}, 1, 0},
+        PlatformCase{"TagsInAProcessingInstruction",
+                     "<?x > " + Repeated("<b>", 257) + " ?><r><m name=\"a.dll\" ver=\"2\"/></r>", {u"a.dll"}, 2, 1},
+        // Encodings that do not write ASCII as ASCII are refused, whatever
+        // they hold.
+        PlatformCase{"Utf7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?>+ADw-r+AD4-+ADw-m name+AD0AIg-a.dll+ACI- "
+                             "ver+AD0AIg-2+ACI-/+AD4-+ADw-/r+AD4-",
+                     {u"a.dll"}, 1, 0},
+        PlatformCase{"Ebcdic", Ebcdic("<?xml version=\"1.0\" encoding=\"IBM037\"?><r><m name=\"a.dll\" ver=\"2\"/></r>"),
+                     {u"a.dll"}, 1, 0},
         // Each CDATA section is a row.
         PlatformCase{"AdjacentCData", "<r><m name=\"a.dll\" ver=\"2\"/><![CDATA[a]]><![CDATA[b]]></r>", {u"a.dll"}, 2,
                      3, "Wine's MSXML merges adjacent CDATA sections into one node"},
