@@ -4,3 +4,14 @@
 // Whether the tests run under Wine, whose MSXML differs from the platform's
 // own in ways the README lists as limits of the test platform.
 bool UnderWine();
+
+// Whether the tests run under the sanitizers, which make the library several
+// times slower: the time a load may take is then the one under Wine.
+constexpr bool Sanitized()
+{
+#ifdef KX_SANITIZED
+    return true;
+#else
+    return false;
+#endif
+}

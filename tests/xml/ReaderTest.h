@@ -30,7 +30,7 @@ inline Loaded LoadQuietly(const std::string& path)
     loaded.document = xml::LoadDocument(path, &loaded.status);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(stderrText.Text(), "") << path;
-    EXPECT_LT(took, std::chrono::seconds(UnderWine() ? 10 : 2)) << path;
+    EXPECT_LT(took, std::chrono::seconds(UnderWine() || Sanitized() ? 10 : 2)) << path;
     return loaded;
 }
 
