@@ -4,6 +4,7 @@
 #include "xml/XmlReader.h"
 
 #include "xml/DocumentFile.h"
+#include "xml/msxml/ExactAttribute.h"
 
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 #include <wrl/client.h>
 
 #include <deque>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
@@ -21,22 +23,29 @@ using Microsoft::WRL::ComPtr;
 
 namespace xml {
 
+// A node is a place in the tree, not a COM object: the document element's
+// children (level 1) and theirs (level 2) are reached through one cursor per
+// level, so that a load holds the objects of one row at a time, however
+// long the file, and a walk in document order takes one step a node.
 struct Node {
-    ComPtr<IXMLDOMNode> com;
-    Document* owner;
+    const Node* parent;
+    long position;  // among all of the parent's children, in document order
+    int level;      // 0 for the document element
+    NodeKind kind;
 };
 
-// Holds every node it has handed out, so that each stays valid until the
-// document goes.
 struct Document {
     ComPtr<IXMLDOMDocument2> dom;
-    std::deque<Node> nodes;
+    ComPtr<IXMLDOMNode> root;
+    std::optional<Node> rootNode;
+    std::deque<Node> nodes;  // handed out, so that each stays valid
 
-    const Node* Hold(ComPtr<IXMLDOMNode> node)
-    {
-        nodes.push_back(Node{std::move(node), this});
-        return &nodes.back();
-    }
+    struct Cursor {
+        const Node* at = nullptr;
+        ComPtr<IXMLDOMNode> com;
+        ComPtr<IXMLDOMNamedNodeMap> attributes;  // of at, once asked for
+    };
+    Cursor cursors[2];  // levels 1 and 2
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -193,15 +202,7 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
     return document;
 }
 
-const Node* DocumentElement(const Document& document)
-{
-    auto& owner = const_cast<Document&>(document);
-    ComPtr<IXMLDOMElement> element;
-    if (FAILED(owner.dom->get_documentElement(&element)) || !element) return nullptr;
-    ComPtr<IXMLDOMNode> node;
-    if (FAILED(element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(node.GetAddressOf())))) return nullptr;
-    return owner.Hold(std::move(node));
-}
+namespace {
 
 // A failure of the parser's objects is raised, never passed off as fewer
 // children or an absent value.
@@ -210,79 +211,8 @@ void Check(HRESULT hr, const char* what)
     if (FAILED(hr)) throw std::runtime_error(what);
 }
 
-// Walked by sibling, in linear time: a node list taken by index may walk
-// from its start at every step.
-std::vector<const Node*> ChildNodes(const Document&, const Node& node)
+NodeKind KindOfType(DOMNodeType type)
 {
-    // Below the rows only elements count, as on every platform.
-    ComPtr<IXMLDOMNode> parent;
-    DOMNodeType parentType = NODE_INVALID;
-    Check(node.com->get_parentNode(&parent), "cannot read a node's parent");
-    if (parent) Check(parent->get_nodeType(&parentType), "cannot read a node's type");
-    const bool rowsOnly = parentType != NODE_DOCUMENT;
-
-    std::vector<const Node*> children;
-    ComPtr<IXMLDOMNode> child;
-    Check(node.com->get_firstChild(&child), "cannot read a child node");
-    while (child) {
-        ComPtr<IXMLDOMNode> next;
-        Check(child->get_nextSibling(&next), "cannot read a child node");
-        DOMNodeType type = NODE_INVALID;
-        Check(child->get_nodeType(&type), "cannot read a node's type");
-        if (!rowsOnly || type == NODE_ELEMENT) children.push_back(node.owner->Hold(std::move(child)));
-        child = std::move(next);
-    }
-    return children;
-}
-
-namespace {
-
-// Calls visit(attribute node) for each attribute of node, in document order;
-// stops where visit gives true.
-template <class Visit>
-void ForEachAttribute(const Node& node, Visit visit)
-{
-    ComPtr<IXMLDOMNamedNodeMap> attributes;
-    if (FAILED(node.com->get_attributes(&attributes)) || !attributes) return;
-    long count = 0;
-    Check(attributes->get_length(&count), "cannot count attributes");
-    for (long i = 0; i < count; ++i) {
-        ComPtr<IXMLDOMNode> attribute;
-        Check(attributes->get_item(i, &attribute), "cannot read an attribute");
-        if (!attribute) throw std::runtime_error("an attribute is missing");
-        if (visit(*attribute.Get())) return;
-    }
-}
-
-WideString NameOf(IXMLDOMNode& node)
-{
-    Bstr name;
-    Check(node.get_nodeName(name.out()), "cannot read a node's name");
-    return name.Text();
-}
-
-}  // namespace
-
-// By the qualified name as written, prefix included: a reader's own lookup
-// may match a local name alone.
-std::optional<AnsiString> Attribute(const Document&, const Node& node, std::string_view name)
-{
-    const WideString wanted = AnsiToWide(AnsiString(name));
-    std::optional<AnsiString> value;
-    ForEachAttribute(node, [&](IXMLDOMNode& attribute) {
-        if (NameOf(attribute) != wanted) return false;
-        Bstr text;
-        Check(attribute.get_text(text.out()), "cannot read an attribute's value");
-        value = WideToAnsi(text.Text());
-        return true;
-    });
-    return value;
-}
-
-NodeKind KindOf(const Node& node)
-{
-    DOMNodeType type = NODE_INVALID;
-    Check(node.com->get_nodeType(&type), "cannot read a node's type");
     switch (type) {
     case NODE_ELEMENT: return NodeKind::Element;
     case NODE_TEXT: return NodeKind::Text;
@@ -293,14 +223,172 @@ NodeKind KindOf(const Node& node)
     }
 }
 
+ComPtr<IXMLDOMNode> Step(IXMLDOMNode& node, bool forward)
+{
+    ComPtr<IXMLDOMNode> next;
+    Check(forward ? node.get_nextSibling(&next) : node.get_previousSibling(&next), "cannot read a sibling node");
+    if (!next) throw std::runtime_error("a node is missing");
+    return next;
+}
+
+// The COM object of node, moving its level's cursor there: from where the
+// cursor stands when it is among the same siblings, else from the parent's
+// first child.
+Document::Cursor& Seek(Document& document, const Node& node)
+{
+    Document::Cursor& cursor = document.cursors[node.level - 1];
+    if (cursor.at == &node) return cursor;
+    const bool sameParent = cursor.at != nullptr && cursor.at->parent == node.parent;
+    long at = 0;
+    ComPtr<IXMLDOMNode> com;
+    if (sameParent && (node.position >= cursor.at->position || cursor.at->position - node.position < node.position)) {
+        at = cursor.at->position;
+        com = cursor.com;
+    } else {
+        IXMLDOMNode& parent = node.level == 1 ? *document.root.Get() : *Seek(document, *node.parent).com.Get();
+        Check(parent.get_firstChild(&com), "cannot read a child node");
+        if (!com) throw std::runtime_error("a node is missing");
+    }
+    // Let go of the old row's objects first.
+    cursor = Document::Cursor{};
+    for (; at < node.position; ++at) com = Step(*com.Get(), true);
+    for (; at > node.position; --at) com = Step(*com.Get(), false);
+    cursor.at = &node;
+    cursor.com = std::move(com);
+    return cursor;
+}
+
+}  // namespace
+
+const Node* DocumentElement(const Document& document)
+{
+    auto& owner = const_cast<Document&>(document);
+    if (owner.rootNode) return &*owner.rootNode;
+    ComPtr<IXMLDOMElement> element;
+    if (FAILED(owner.dom->get_documentElement(&element)) || !element) return nullptr;
+    if (FAILED(element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(owner.root.GetAddressOf())))) {
+        return nullptr;
+    }
+    owner.rootNode = Node{nullptr, 0, 0, NodeKind::Element};
+    return &*owner.rootNode;
+}
+
+// Walked by sibling, in linear time: a node list taken by index may walk
+// from its start at every step. Only two of the children are held at once.
+std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
+{
+    auto& owner = const_cast<Document&>(document);
+    std::vector<const Node*> children;
+    // Nothing below the rows' own children is read, as on every platform.
+    if (node.level >= 2 || node.kind != NodeKind::Element) return children;
+    // Below the rows only elements count.
+    const bool rowsOnly = node.level == 1;
+    ComPtr<IXMLDOMNode> child;
+    Check((node.level == 0 ? *owner.root.Get() : *Seek(owner, node).com.Get()).get_firstChild(&child),
+          "cannot read a child node");
+    for (long position = 0; child; ++position) {
+        DOMNodeType type = NODE_INVALID;
+        Check(child->get_nodeType(&type), "cannot read a node's type");
+        if (!rowsOnly || type == NODE_ELEMENT) {
+            children.push_back(&owner.nodes.emplace_back(Node{&node, position, node.level + 1, KindOfType(type)}));
+        }
+        ComPtr<IXMLDOMNode> next;
+        Check(child->get_nextSibling(&next), "cannot read a child node");
+        child = std::move(next);
+    }
+    return children;
+}
+
+namespace {
+
+IXMLDOMNamedNodeMap& AttributesOf(Document& document, const Node& node)
+{
+    Document::Cursor& cursor = Seek(document, node);
+    if (!cursor.attributes) {
+        Check(cursor.com->get_attributes(&cursor.attributes), "cannot read attributes");
+        if (!cursor.attributes) throw std::runtime_error("an element's attributes are missing");
+    }
+    return *cursor.attributes.Get();
+}
+
+WideString NameOf(IXMLDOMNode& node)
+{
+    Bstr name;
+    Check(node.get_nodeName(name.out()), "cannot read a node's name");
+    return name.Text();
+}
+
+// The value as the document holds it, blanks kept: an attribute's text is
+// its value with blanks trimmed.
+AnsiString ValueOf(IXMLDOMNode& attribute)
+{
+    VARIANT value;
+    VariantInit(&value);
+    Check(attribute.get_nodeValue(&value), "cannot read an attribute's value");
+    if (value.vt != VT_BSTR) {
+        VariantClear(&value);
+        throw std::runtime_error("an attribute's value is no text");
+    }
+    const UINT length = SysStringLen(value.bstrVal);
+    const AnsiString text =
+        length == 0 ? AnsiString() : WideToAnsi(WideString(reinterpret_cast<const char16_t*>(value.bstrVal), length));
+    VariantClear(&value);
+    return text;
+}
+
+// Calls visit(attribute node) for each attribute of node, namespace
+// declarations included where the map gives them, in document order; stops
+// where visit gives true.
+template <class Visit>
+void ForEachAttribute(IXMLDOMNamedNodeMap& attributes, Visit visit)
+{
+    Check(attributes.reset(), "cannot read attributes");
+    for (;;) {
+        ComPtr<IXMLDOMNode> attribute;
+        const HRESULT hr = attributes.nextNode(&attribute);
+        Check(hr, "cannot read an attribute");
+        if (hr != S_OK || !attribute) return;
+        if (visit(attribute)) return;
+    }
+}
+
+}  // namespace
+
+// By the qualified name as written, prefix included; values as the
+// document holds them.
+std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)
+{
+    if (node.kind != NodeKind::Element || node.level == 0) return std::nullopt;
+    IXMLDOMNamedNodeMap& attributes = AttributesOf(const_cast<Document&>(document), node);
+    const WideString wanted = AnsiToWide(AnsiString(name));
+    const auto lookup = [&]() -> std::optional<ComPtr<IXMLDOMNode>> {
+        const Bstr key(reinterpret_cast<const wchar_t*>(wanted.c_str()));
+        if (key.get() == nullptr) throw std::bad_alloc();
+        ComPtr<IXMLDOMNode> given;
+        Check(attributes.getNamedItem(key.get(), &given), "cannot read an attribute");
+        if (!given) return std::nullopt;
+        return given;
+    };
+    const auto nameOf = [](const ComPtr<IXMLDOMNode>& attribute) { return NameOf(*attribute.Get()); };
+    const auto walk = [&](auto visit) { ForEachAttribute(attributes, visit); };
+    const std::optional<ComPtr<IXMLDOMNode>> found =
+        msxml::FindExactly<ComPtr<IXMLDOMNode>>(wanted, lookup, nameOf, walk);
+    if (!found) return std::nullopt;
+    return ValueOf(*found->Get());
+}
+
+NodeKind KindOf(const Node& node) { return node.kind; }
+
 // MSXML keeps no line numbers for nodes.
 int LineOf(const Node&) { return 0; }
 
-std::vector<AnsiString> AttributeNames(const Document&, const Node& node)
+std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {
     std::vector<AnsiString> names;
-    ForEachAttribute(node, [&](IXMLDOMNode& attribute) {
-        names.push_back(WideToAnsi(NameOf(attribute)));
+    if (node.kind != NodeKind::Element || node.level == 0) return names;
+    ForEachAttribute(AttributesOf(const_cast<Document&>(document), node), [&](const ComPtr<IXMLDOMNode>& attribute) {
+        const WideString name = NameOf(*attribute.Get());
+        if (!msxml::IsNamespaceDeclaration(name)) names.push_back(WideToAnsi(name));
         return false;
     });
     return names;
