@@ -18,12 +18,12 @@ inline bool IsNamespaceDeclaration(std::u16string_view name)
 // The attribute whose qualified name is exactly wanted, prefix included, or
 // nullopt. lookup() gives the map's own pick for wanted, or nullopt for none;
 // nameOf(item) an attribute's qualified name; walk(visit) calls visit(item)
-// for each attribute in document order until visit gives true: namespace
-// declarations among them, where the map holds them, never bear the name
-// asked for. A name
-// without a prefix is looked up, and the pick is checked, since a map may
-// match a local name alone and give a prefixed namesake; only then, or for
-// a name with a prefix, are the attributes walked.
+// for each attribute in document order until visit gives true (namespace
+// declarations among them, where the map holds them, never bear a name
+// that is asked for). A name without a prefix is looked up, and the pick is
+// checked, since a map may match a local name alone and give a prefixed
+// namesake; only then, or for a name with a prefix, are the attributes
+// walked.
 template <class Item, class Lookup, class NameOf, class Walk>
 std::optional<Item> FindExactly(std::u16string_view wanted, Lookup lookup, NameOf nameOf, Walk walk)
 {
