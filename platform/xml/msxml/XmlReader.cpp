@@ -18,20 +18,41 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 using Microsoft::WRL::ComPtr;
 
 namespace xml {
+
+class Bstr {
+public:
+    explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
+    Bstr() = default;
+    ~Bstr() { SysFreeString(b_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    Bstr(Bstr&& other) noexcept : b_(std::exchange(other.b_, nullptr)) {}
+    Bstr& operator=(Bstr&&) = delete;
+    BSTR get() const { return b_; }
+    BSTR* out() { return &b_; }
+    WideString Text() const { return WideString(reinterpret_cast<const char16_t*>(b_), SysStringLen(b_)); }
+
+private:
+    BSTR b_ = nullptr;
+};
 
 // A node is a place in the tree, not a COM object: the document element's
 // children (level 1) and theirs (level 2) are reached through one cursor per
 // level, so that a load holds the objects of one row at a time, however
 // long the file, and a walk in document order takes one step a node.
 struct Node {
+    Document* owner;
     const Node* parent;
     long position;  // among all of the parent's children, in document order
     int level;      // 0 for the document element
-    NodeKind kind;
+    // Read when first asked for: a load needs no node's kind.
+    mutable std::optional<NodeKind> kind;
 };
 
 struct Document {
@@ -46,6 +67,9 @@ struct Document {
         ComPtr<IXMLDOMNamedNodeMap> attributes;  // of at, once asked for
     };
     Cursor cursors[2];  // levels 1 and 2
+
+    // The names asked for, made once a load.
+    std::vector<std::pair<std::string, Bstr>> keys;
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -55,20 +79,6 @@ namespace {
 // IXMLDOMDocument2, which carries the parser's properties.
 constexpr IID kIIDDocument2 = {0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
-class Bstr {
-public:
-    explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
-    Bstr() = default;
-    ~Bstr() { SysFreeString(b_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    BSTR get() const { return b_; }
-    BSTR* out() { return &b_; }
-    WideString Text() const { return WideString(reinterpret_cast<const char16_t*>(b_), SysStringLen(b_)); }
-
-private:
-    BSTR b_ = nullptr;
-};
 
 // The four parse settings are set at every load, none left to a default;
 // document type declarations are refused before anything in them is read.
@@ -269,7 +279,7 @@ const Node* DocumentElement(const Document& document)
     if (FAILED(element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(owner.root.GetAddressOf())))) {
         return nullptr;
     }
-    owner.rootNode = Node{nullptr, 0, 0, NodeKind::Element};
+    owner.rootNode = Node{&owner, nullptr, 0, 0, NodeKind::Element};
     return &*owner.rootNode;
 }
 
@@ -280,17 +290,28 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
     auto& owner = const_cast<Document&>(document);
     std::vector<const Node*> children;
     // Nothing below the rows' own children is read, as on every platform.
-    if (node.level >= 2 || node.kind != NodeKind::Element) return children;
+    if (node.level >= 2 || KindOf(node) != NodeKind::Element) return children;
+    if (node.level == 0) {
+        // Every child of the document element is a row: counted, not walked.
+        ComPtr<IXMLDOMNodeList> list;
+        long count = 0;
+        Check(owner.root->get_childNodes(&list), "cannot read the child nodes");
+        if (!list) throw std::runtime_error("the child nodes are missing");
+        Check(list->get_length(&count), "cannot count the child nodes");
+        children.reserve(static_cast<std::size_t>(count));
+        for (long position = 0; position < count; ++position) {
+            children.push_back(&owner.nodes.emplace_back(Node{&owner, &node, position, 1, std::nullopt}));
+        }
+        return children;
+    }
     // Below the rows only elements count.
-    const bool rowsOnly = node.level == 1;
     ComPtr<IXMLDOMNode> child;
-    Check((node.level == 0 ? *owner.root.Get() : *Seek(owner, node).com.Get()).get_firstChild(&child),
-          "cannot read a child node");
+    Check(Seek(owner, node).com->get_firstChild(&child), "cannot read a child node");
     for (long position = 0; child; ++position) {
         DOMNodeType type = NODE_INVALID;
         Check(child->get_nodeType(&type), "cannot read a node's type");
-        if (!rowsOnly || type == NODE_ELEMENT) {
-            children.push_back(&owner.nodes.emplace_back(Node{&node, position, node.level + 1, KindOfType(type)}));
+        if (type == NODE_ELEMENT) {
+            children.push_back(&owner.nodes.emplace_back(Node{&owner, &node, position, 2, NodeKind::Element}));
         }
         ComPtr<IXMLDOMNode> next;
         Check(child->get_nextSibling(&next), "cannot read a child node");
@@ -301,14 +322,27 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 
 namespace {
 
-IXMLDOMNamedNodeMap& AttributesOf(Document& document, const Node& node)
+// The node's attributes, or null for a node that is not an element.
+IXMLDOMNamedNodeMap* AttributesOf(Document& document, const Node& node)
 {
     Document::Cursor& cursor = Seek(document, node);
     if (!cursor.attributes) {
+        if (node.kind && *node.kind != NodeKind::Element) return nullptr;
         Check(cursor.com->get_attributes(&cursor.attributes), "cannot read attributes");
-        if (!cursor.attributes) throw std::runtime_error("an element's attributes are missing");
     }
-    return *cursor.attributes.Get();
+    return cursor.attributes.Get();
+}
+
+// The name asked for, as the reader's lookup takes it.
+BSTR KeyOf(Document& document, std::string_view name)
+{
+    for (const auto& [text, key] : document.keys) {
+        if (text == name) return key.get();
+    }
+    const WideString wide = AnsiToWide(AnsiString(name));
+    auto& [text, key] = document.keys.emplace_back(std::string(name), Bstr(reinterpret_cast<const wchar_t*>(wide.c_str())));
+    if (key.get() == nullptr) throw std::bad_alloc();
+    return key.get();
 }
 
 WideString NameOf(IXMLDOMNode& node)
@@ -358,14 +392,16 @@ void ForEachAttribute(IXMLDOMNamedNodeMap& attributes, Visit visit)
 // document holds them.
 std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)
 {
-    if (node.kind != NodeKind::Element || node.level == 0) return std::nullopt;
-    IXMLDOMNamedNodeMap& attributes = AttributesOf(const_cast<Document&>(document), node);
-    const WideString wanted = AnsiToWide(AnsiString(name));
+    if (node.level == 0) return std::nullopt;
+    auto& owner = const_cast<Document&>(document);
+    IXMLDOMNamedNodeMap* const map = AttributesOf(owner, node);
+    if (map == nullptr) return std::nullopt;
+    IXMLDOMNamedNodeMap& attributes = *map;
+    const BSTR key = KeyOf(owner, name);
+    const std::u16string_view wanted(reinterpret_cast<const char16_t*>(key), SysStringLen(key));
     const auto lookup = [&]() -> std::optional<ComPtr<IXMLDOMNode>> {
-        const Bstr key(reinterpret_cast<const wchar_t*>(wanted.c_str()));
-        if (key.get() == nullptr) throw std::bad_alloc();
         ComPtr<IXMLDOMNode> given;
-        Check(attributes.getNamedItem(key.get(), &given), "cannot read an attribute");
+        Check(attributes.getNamedItem(key, &given), "cannot read an attribute");
         if (!given) return std::nullopt;
         return given;
     };
@@ -377,7 +413,15 @@ std::optional<AnsiString> Attribute(const Document& document, const Node& node, 
     return ValueOf(*found->Get());
 }
 
-NodeKind KindOf(const Node& node) { return node.kind; }
+NodeKind KindOf(const Node& node)
+{
+    if (!node.kind) {
+        DOMNodeType type = NODE_INVALID;
+        Check(Seek(*node.owner, node).com->get_nodeType(&type), "cannot read a node's type");
+        node.kind = KindOfType(type);
+    }
+    return *node.kind;
+}
 
 // MSXML keeps no line numbers for nodes.
 int LineOf(const Node&) { return 0; }
@@ -385,8 +429,10 @@ int LineOf(const Node&) { return 0; }
 std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {
     std::vector<AnsiString> names;
-    if (node.kind != NodeKind::Element || node.level == 0) return names;
-    ForEachAttribute(AttributesOf(const_cast<Document&>(document), node), [&](const ComPtr<IXMLDOMNode>& attribute) {
+    if (node.level == 0) return names;
+    IXMLDOMNamedNodeMap* const attributes = AttributesOf(const_cast<Document&>(document), node);
+    if (attributes == nullptr) return names;
+    ForEachAttribute(*attributes, [&](const ComPtr<IXMLDOMNode>& attribute) {
         const WideString name = NameOf(*attribute.Get());
         if (!msxml::IsNamespaceDeclaration(name)) names.push_back(WideToAnsi(name));
         return false;
