@@ -13,6 +13,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <deque>
 #include <new>
 #include <optional>
@@ -363,9 +364,16 @@ AnsiString ValueOf(IXMLDOMNode& attribute)
         VariantClear(&value);
         throw std::runtime_error("an attribute's value is no text");
     }
-    const UINT length = SysStringLen(value.bstrVal);
-    const AnsiString text =
-        length == 0 ? AnsiString() : WideToAnsi(WideString(reinterpret_cast<const char16_t*>(value.bstrVal), length));
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(value.bstrVal), SysStringLen(value.bstrVal));
+    AnsiString text;
+    // ASCII is the same bytes in every ANSI code page, and module names are
+    // ASCII: only other text takes the conversion, the dearer part of a row.
+    if (std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x80; })) {
+        text.resize(units.size());
+        std::transform(units.begin(), units.end(), text.begin(), [](char16_t unit) { return static_cast<char>(unit); });
+    } else {
+        text = WideToAnsi(WideString(units));
+    }
     VariantClear(&value);
     return text;
 }

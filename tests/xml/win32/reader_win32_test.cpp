@@ -174,6 +174,26 @@ TEST(XmlReaderWin32, GivesNestedElementsInAnyOrder)
     }
 }
 
+// Values in the host's code page: ASCII as it is, up to U+007F; from U+0080
+// on, as the converter gives them.
+TEST(XmlReaderWin32, ConvertsValuesBeyondAsciiAsTheConverterDoes)
+{
+    const TempDir dir;
+    const Loaded loaded = LoadQuietly(
+        dir.Write("PortalVer.cfg", "<r><m name=\"a&#x7F;b\" ver=\"a&#x80;b\"/><m name=\"&#xE9;&#x4E2D;.dll\" "
+                                   "ver=\"\xEF\xBC\x92\"/><m name=\"x&#x10000;y\" ver=\"&#xFF;\"/></r>")
+            .string());
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    const auto rows = Rows(loaded);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Attr(loaded, rows[0], "name"), AnsiString("a\x7F" "b"));
+    EXPECT_EQ(Attr(loaded, rows[0], "ver"), WideToAnsi(u"a\u0080b"));
+    EXPECT_EQ(Attr(loaded, rows[1], "name"), WideToAnsi(u"\u00E9\u4E2D.dll"));
+    EXPECT_EQ(Attr(loaded, rows[1], "ver"), WideToAnsi(u"\uFF12"));
+    EXPECT_EQ(Attr(loaded, rows[2], "name"), WideToAnsi(u"x\U00010000y"));
+    EXPECT_EQ(Attr(loaded, rows[2], "ver"), WideToAnsi(u"\u00FF"));
+}
+
 // The lookup's decisions, over a map that picks by local name alone, as one
 // reader's does, and holds namespace declarations among the attributes, as
 // the platform's does: the pick is checked, and the attributes are walked
