@@ -140,13 +140,24 @@ bool Measure(std::size_t rows, int rounds, bool byPath)
         bare.push_back(b);
         ratio.push_back(q / b);
     }
+    // The lookups alone, on the table the last query left.
+    std::vector<double> lookups;
+    for (int i = 0; i < rounds; ++i) {
+        lookups.push_back(Seconds([&] {
+            for (const std::string& fileName : inputs.fileNames) {
+                AnsiString ver;
+                FindSubAppVer(fileName, ver);
+            }
+        }));
+    }
     const double medianQuery = Median(query);
     const double medianBare = Median(bare);
     std::printf("N=%zu M=%zu bytes=%zu rounds=%d query=%.1fus bare%s=%.1fus query/bare=%.2f (min %.2f, max %.2f)"
-                " ours=%.2fus/row\n",
+                " ours=%.2fus/row lookup=%.1fus/sub-application\n",
                 rows, kSubApps, inputs.xml.size(), rounds, medianQuery * 1e6, byPath ? " by path" : "", medianBare * 1e6, Median(ratio),
                 *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()),
-                (medianQuery - medianBare) * 1e6 / static_cast<double>(rows));
+                (medianQuery - medianBare) * 1e6 / static_cast<double>(rows),
+                Median(lookups) * 1e6 / static_cast<double>(kSubApps));
     std::fflush(stdout);
     return true;
 }
