@@ -26,6 +26,8 @@ using Microsoft::WRL::ComPtr;
 
 namespace xml {
 
+namespace {
+
 class Bstr {
 public:
     explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
@@ -42,6 +44,8 @@ public:
 private:
     BSTR b_ = nullptr;
 };
+
+}  // namespace
 
 // A node is a place in the tree, not a COM object: the document element's
 // children (level 1) and theirs (level 2) are reached through one cursor per
@@ -284,8 +288,9 @@ const Node* DocumentElement(const Document& document)
     return &*owner.rootNode;
 }
 
-// Walked by sibling, in linear time: a node list taken by index may walk
-// from its start at every step. Only two of the children are held at once.
+// The rows are counted, and reached later through the cursor; a node list
+// taken by index may walk from its start at every step. A row's own
+// children are walked by sibling, two held at once.
 std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 {
     auto& owner = const_cast<Document&>(document);
