@@ -56,3 +56,18 @@ inline Inputs MakeInputs(std::size_t rows, std::size_t subApps)
     std::ofstream(inputs.path, std::ios::binary) << inputs.xml;
     return inputs;
 }
+
+// The most rows whose file, as MakeInputs writes it, holds at most bytes:
+// a file of fewer rows is the same text up to its last row.
+inline std::size_t RowsWithin(std::size_t bytes)
+{
+    const std::string tail = "</PortalVer>\n";
+    const std::string xml = MakeInputs(bytes / 40, 0).xml;  // rows take more than 40 bytes each
+    std::size_t rows = 0;
+    for (std::size_t at = 0; (at = xml.find("<Module ", at)) != std::string::npos; ++rows) {
+        at = xml.find('\n', at) + 1;
+        if (at + tail.size() > bytes) break;
+    }
+    return rows;
+}
+

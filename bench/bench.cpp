@@ -179,7 +179,10 @@ BENCHMARK(BM_Query)->ArgsProduct({kRows, kSubApps})->Unit(benchmark::kMicrosecon
 BENCHMARK(BM_ParseFloor)->ArgsProduct({kRows, {200}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Lookup)->ArgsProduct({kRows, kSubApps})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiteralLookup)->ArgsProduct({kRows, kSubApps})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Ratios)->ArgsProduct({kRows, {200}, {0, 1}})->Unit(benchmark::kMicrosecond);
+// And the largest file of generated rows within the reader's 4 MiB.
+BENCHMARK(BM_Ratios)
+    ->ArgsProduct({{100, 1000, 10000, 50000, static_cast<std::int64_t>(RowsWithin(4 * 1024 * 1024))}, {200}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LookupRatios)->ArgsProduct({kRows, {200}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

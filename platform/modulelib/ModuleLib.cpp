@@ -10,6 +10,9 @@
 // module path over 255 bytes is an error raised by GetALLSubAppCodeList.
 // With MODULELIB_TRACE=1 every call writes one line to standard error.
 // SubApps.ini is parsed again only when its size or time of writing changes.
+// It is looked at once a query, when the list is asked for: GetpSubAppInfo
+// answers from the list as this thread last read it, in constant time, and
+// looks at the file itself only when the thread has read no list of it.
 #include "ModuleLib.h"
 
 #include "runtime/NativeFile.h"
@@ -18,8 +21,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -77,23 +82,38 @@ std::vector<SubApp> ReadSubApps(const std::string& fileName)
     return subApps;
 }
 
+struct Parsed {
+    std::string fileName;
+    std::optional<FileStamp> stamp;
+    std::vector<SubApp> subApps;
+    // Each code's first sub-application whose module path fits the record.
+    std::unordered_map<std::string, std::size_t> recordOf;
+};
+
+thread_local std::optional<Parsed> last;
+
 // The sub-applications of fileName, as last parsed while the file was
-// unchanged; the list lives until this thread's next call.
-const std::vector<SubApp>& SubAppsOf(const std::string& fileName)
+// unchanged; they live until this thread's next call.
+const Parsed& SubAppsOf(const std::string& fileName)
 {
-    struct Parsed {
-        std::string fileName;
-        std::optional<FileStamp> stamp;
-        std::vector<SubApp> subApps;
-    };
-    thread_local std::optional<Parsed> last;
     const std::optional<FileStamp> stamp = StampOf(fileName);
     if (!last || !stamp || last->fileName != fileName || last->stamp != stamp) {
         last.reset();
         std::vector<SubApp> subApps = ReadSubApps(fileName);
-        last = Parsed{fileName, stamp, std::move(subApps)};
+        std::unordered_map<std::string, std::size_t> recordOf;
+        for (std::size_t i = 0; i < subApps.size(); ++i) {
+            if (subApps[i].modulePath.size() <= sizeof(ShortString::Chars)) recordOf.emplace(subApps[i].code, i);
+        }
+        last = Parsed{fileName, stamp, std::move(subApps), std::move(recordOf)};
     }
-    return last->subApps;
+    return *last;
+}
+
+// As SubAppsOf, without looking at the file again where this thread has
+// read it: a query asks for the list first.
+const Parsed& SubAppsAsRead(const std::string& fileName)
+{
+    return last && last->fileName == fileName ? *last : SubAppsOf(fileName);
 }
 
 }  // namespace
@@ -123,7 +143,7 @@ bool ReadIniValueInt(const AnsiString& FileName, const AnsiString& Section, cons
 void GetALLSubAppCodeList(TStringList* List)
 {
     const std::string fileName = SubAppsFile();
-    const std::vector<SubApp>& subApps = SubAppsOf(fileName);
+    const std::vector<SubApp>& subApps = SubAppsOf(fileName).subApps;
     for (const SubApp& subApp : subApps) {
         if (subApp.modulePath.size() > sizeof(ShortString::Chars)) {
             throw std::runtime_error("ModuleLib: the module path of sub-application " + subApp.code + " in " +
@@ -143,13 +163,15 @@ const TSubAppInfo* GetpSubAppInfo(const AnsiString& Code)
 {
     // The record lives until this thread's next call.
     thread_local TSubAppInfo record;
-    for (const SubApp& subApp : SubAppsOf(SubAppsFile())) {
-        if (subApp.code != Code || subApp.modulePath.size() > sizeof record.ModulePath.Chars) continue;
-        record.ModulePath.Length = static_cast<std::uint8_t>(subApp.modulePath.size());
-        std::memcpy(record.ModulePath.Chars, subApp.modulePath.data(), subApp.modulePath.size());
-        Trace([&] { return "GetpSubAppInfo(" + Quoted(Code) + ") -> " + Quoted(subApp.modulePath); });
-        return &record;
+    const Parsed& parsed = SubAppsAsRead(SubAppsFile());
+    const auto found = parsed.recordOf.find(Code);
+    if (found == parsed.recordOf.end()) {
+        Trace([&] { return "GetpSubAppInfo(" + Quoted(Code) + ") -> null"; });
+        return nullptr;
     }
-    Trace([&] { return "GetpSubAppInfo(" + Quoted(Code) + ") -> null"; });
-    return nullptr;
+    const std::string& modulePath = parsed.subApps[found->second].modulePath;
+    record.ModulePath.Length = static_cast<std::uint8_t>(modulePath.size());
+    std::memcpy(record.ModulePath.Chars, modulePath.data(), modulePath.size());
+    Trace([&] { return "GetpSubAppInfo(" + Quoted(Code) + ") -> " + Quoted(modulePath); });
+    return &record;
 }

@@ -75,6 +75,68 @@ TEST(XmlReader, ExpandsCharacterReferencesAndKeepsBlanksInValues)
     EXPECT_EQ(Attr(loaded, rows[0], "ver"), Ansi(u" 2"));
 }
 
+// Values as the document holds them, blanks kept: a tab or line break
+// written as such is a blank by the rules of XML, one written as a
+// reference stays what it is. A row's own namespace declarations are no
+// attributes of its own, whatever their local name, and never fail the load.
+TEST(XmlReader, KeepsValuesAsWrittenAndNoNamespaceDeclarations)
+{
+    const TempDir dir;
+    const Loaded loaded = LoadText(dir, "<r xmlns:x=\"urn:x\">\n"
+                                        "<m name=\" \" ver=\"&#9;\"/>\n"
+                                        "<m name=\"&#32;&#10;\" ver=\" 2 \"/>\n"
+                                        "<m name=\"\t\n\" ver=\"\"/>\n"
+                                        "<R xmlns=\"urn:d\" xmlns:p=\"urn:p\" p:a=\"1\" name=\"b.dll\"/>\n"
+                                        "<m xmlns:name=\"urn:n\" xmlns:ver=\"urn:v\" ver=\"2\"/>\n"
+                                        "</r>");
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    const auto rows = Rows(loaded);
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(Attr(loaded, rows[0], "name"), Ansi(u" "));
+    EXPECT_EQ(Attr(loaded, rows[0], "ver"), Ansi(u"\t"));
+    EXPECT_EQ(Attr(loaded, rows[1], "name"), Ansi(u" \n"));
+    EXPECT_EQ(Attr(loaded, rows[1], "ver"), Ansi(u" 2 "));
+    EXPECT_EQ(Attr(loaded, rows[2], "name"), Ansi(u"  "));
+    EXPECT_EQ(Attr(loaded, rows[2], "ver"), Ansi(u""));
+    EXPECT_EQ(xml::AttributeNames(*loaded.document, *rows[3]), (std::vector<AnsiString>{"p:a", "name"}));
+    EXPECT_EQ(Attr(loaded, rows[3], "name"), Ansi(u"b.dll"));
+    EXPECT_EQ(Attr(loaded, rows[3], "ver"), std::nullopt);
+    EXPECT_EQ(Attr(loaded, rows[3], "xmlns"), std::nullopt);
+    EXPECT_EQ(Attr(loaded, rows[3], "p:a"), Ansi(u"1"));
+    EXPECT_EQ(xml::AttributeNames(*loaded.document, *rows[4]), (std::vector<AnsiString>{"ver"}));
+    EXPECT_EQ(Attr(loaded, rows[4], "name"), std::nullopt);
+    EXPECT_EQ(Attr(loaded, rows[4], "xmlns:name"), std::nullopt);
+    EXPECT_EQ(Attr(loaded, rows[4], "ver"), Ansi(u"2"));
+}
+
+// The rows may be read in any order, with their children between them.
+TEST(XmlReader, GivesEachRowInAnyOrder)
+{
+    const TempDir dir;
+    constexpr int kRows = 40;
+    std::string text = "<r>";
+    for (int i = 0; i < kRows; ++i) {
+        text += "<m name=\"m" + std::to_string(i) + "\">";
+        for (int k = 0; k < i % 4; ++k) text += "<n/>";
+        text += "</m><!-- " + std::to_string(i) + " -->";
+    }
+    const Loaded loaded = LoadText(dir, text + "</r>");
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    const auto rows = Rows(loaded);
+    ASSERT_EQ(rows.size(), 2u * kRows);
+    std::vector<int> order;
+    for (int i = kRows - 1; i >= 0; --i) order.push_back(i);                 // backwards
+    for (int i = 0; i < kRows; i += 3) order.push_back(i);                   // forwards, skipping
+    for (const int i : {7, 0, 39, 1, 38, 20, 20, 19, 21}) order.push_back(i);  // jumping about
+    for (const int i : order) {
+        const xml::Node& row = *rows[2 * static_cast<std::size_t>(i)];
+        EXPECT_EQ(xml::ChildNodes(*loaded.document, row).size(), static_cast<std::size_t>(i % 4)) << i;
+        EXPECT_EQ(Attr(loaded, &row, "name"), AnsiString("m" + std::to_string(i))) << i;
+        EXPECT_EQ(xml::KindOf(*rows[2 * static_cast<std::size_t>(i) + 1]), xml::NodeKind::Comment) << i;
+        EXPECT_EQ(Attr(loaded, rows[2 * static_cast<std::size_t>(i) + 1], "name"), std::nullopt) << i;
+    }
+}
+
 TEST(XmlReader, KeepsBlankTextWhereTheDocumentAsksToPreserveIt)
 {
     const TempDir dir;

@@ -4,6 +4,7 @@
 #include "xml/XmlReader.h"
 
 #include "xml/DocumentFile.h"
+#include "xml/msxml/ExactAttribute.h"
 
 #include <windows.h>
 
@@ -12,31 +13,68 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <deque>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 using Microsoft::WRL::ComPtr;
 
 namespace xml {
 
-struct Node {
-    ComPtr<IXMLDOMNode> com;
-    Document* owner;
+namespace {
+
+class Bstr {
+public:
+    explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
+    Bstr() = default;
+    ~Bstr() { SysFreeString(b_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    Bstr(Bstr&& other) noexcept : b_(std::exchange(other.b_, nullptr)) {}
+    Bstr& operator=(Bstr&&) = delete;
+    BSTR get() const { return b_; }
+    BSTR* out() { return &b_; }
+    WideString Text() const { return WideString(reinterpret_cast<const char16_t*>(b_), SysStringLen(b_)); }
+
+private:
+    BSTR b_ = nullptr;
 };
 
-// Holds every node it has handed out, so that each stays valid until the
-// document goes.
+}  // namespace
+
+// A node is a place in the tree, not a COM object: the document element's
+// children (level 1) and theirs (level 2) are reached through one cursor per
+// level, so that a load holds the objects of one row at a time, however
+// long the file, and a walk in document order takes one step a node.
+struct Node {
+    Document* owner;
+    const Node* parent;
+    long position;  // among all of the parent's children, in document order
+    int level;      // 0 for the document element
+    // Read when first asked for: a load needs no node's kind.
+    mutable std::optional<NodeKind> kind;
+};
+
 struct Document {
     ComPtr<IXMLDOMDocument2> dom;
-    std::deque<Node> nodes;
+    ComPtr<IXMLDOMNode> root;
+    std::optional<Node> rootNode;
+    std::deque<Node> nodes;  // handed out, so that each stays valid
 
-    const Node* Hold(ComPtr<IXMLDOMNode> node)
-    {
-        nodes.push_back(Node{std::move(node), this});
-        return &nodes.back();
-    }
+    struct Cursor {
+        const Node* at = nullptr;
+        ComPtr<IXMLDOMNode> com;
+        ComPtr<IXMLDOMNamedNodeMap> attributes;  // of at, once asked for
+    };
+    Cursor cursors[2];  // levels 1 and 2
+
+    // The names asked for, made once a load.
+    std::vector<std::pair<std::string, Bstr>> keys;
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -46,20 +84,6 @@ namespace {
 // IXMLDOMDocument2, which carries the parser's properties.
 constexpr IID kIIDDocument2 = {0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
-class Bstr {
-public:
-    explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
-    Bstr() = default;
-    ~Bstr() { SysFreeString(b_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    BSTR get() const { return b_; }
-    BSTR* out() { return &b_; }
-    WideString Text() const { return WideString(reinterpret_cast<const char16_t*>(b_), SysStringLen(b_)); }
-
-private:
-    BSTR b_ = nullptr;
-};
 
 // The four parse settings are set at every load, none left to a default;
 // document type declarations are refused before anything in them is read.
@@ -193,15 +217,7 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
     return document;
 }
 
-const Node* DocumentElement(const Document& document)
-{
-    auto& owner = const_cast<Document&>(document);
-    ComPtr<IXMLDOMElement> element;
-    if (FAILED(owner.dom->get_documentElement(&element)) || !element) return nullptr;
-    ComPtr<IXMLDOMNode> node;
-    if (FAILED(element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(node.GetAddressOf())))) return nullptr;
-    return owner.Hold(std::move(node));
-}
+namespace {
 
 // A failure of the parser's objects is raised, never passed off as fewer
 // children or an absent value.
@@ -210,79 +226,8 @@ void Check(HRESULT hr, const char* what)
     if (FAILED(hr)) throw std::runtime_error(what);
 }
 
-// Walked by sibling, in linear time: a node list taken by index may walk
-// from its start at every step.
-std::vector<const Node*> ChildNodes(const Document&, const Node& node)
+NodeKind KindOfType(DOMNodeType type)
 {
-    // Below the rows only elements count, as on every platform.
-    ComPtr<IXMLDOMNode> parent;
-    DOMNodeType parentType = NODE_INVALID;
-    Check(node.com->get_parentNode(&parent), "cannot read a node's parent");
-    if (parent) Check(parent->get_nodeType(&parentType), "cannot read a node's type");
-    const bool rowsOnly = parentType != NODE_DOCUMENT;
-
-    std::vector<const Node*> children;
-    ComPtr<IXMLDOMNode> child;
-    Check(node.com->get_firstChild(&child), "cannot read a child node");
-    while (child) {
-        ComPtr<IXMLDOMNode> next;
-        Check(child->get_nextSibling(&next), "cannot read a child node");
-        DOMNodeType type = NODE_INVALID;
-        Check(child->get_nodeType(&type), "cannot read a node's type");
-        if (!rowsOnly || type == NODE_ELEMENT) children.push_back(node.owner->Hold(std::move(child)));
-        child = std::move(next);
-    }
-    return children;
-}
-
-namespace {
-
-// Calls visit(attribute node) for each attribute of node, in document order;
-// stops where visit gives true.
-template <class Visit>
-void ForEachAttribute(const Node& node, Visit visit)
-{
-    ComPtr<IXMLDOMNamedNodeMap> attributes;
-    if (FAILED(node.com->get_attributes(&attributes)) || !attributes) return;
-    long count = 0;
-    Check(attributes->get_length(&count), "cannot count attributes");
-    for (long i = 0; i < count; ++i) {
-        ComPtr<IXMLDOMNode> attribute;
-        Check(attributes->get_item(i, &attribute), "cannot read an attribute");
-        if (!attribute) throw std::runtime_error("an attribute is missing");
-        if (visit(*attribute.Get())) return;
-    }
-}
-
-WideString NameOf(IXMLDOMNode& node)
-{
-    Bstr name;
-    Check(node.get_nodeName(name.out()), "cannot read a node's name");
-    return name.Text();
-}
-
-}  // namespace
-
-// By the qualified name as written, prefix included: a reader's own lookup
-// may match a local name alone.
-std::optional<AnsiString> Attribute(const Document&, const Node& node, std::string_view name)
-{
-    const WideString wanted = AnsiToWide(AnsiString(name));
-    std::optional<AnsiString> value;
-    ForEachAttribute(node, [&](IXMLDOMNode& attribute) {
-        if (NameOf(attribute) != wanted) return false;
-        Bstr text;
-        Check(attribute.get_text(text.out()), "cannot read an attribute's value");
-        value = WideToAnsi(text.Text());
-        return true;
-    });
-    return value;
-}
-
-NodeKind KindOf(const Node& node)
-{
-    DOMNodeType type = NODE_INVALID;
-    Check(node.com->get_nodeType(&type), "cannot read a node's type");
     switch (type) {
     case NODE_ELEMENT: return NodeKind::Element;
     case NODE_TEXT: return NodeKind::Text;
@@ -293,14 +238,216 @@ NodeKind KindOf(const Node& node)
     }
 }
 
+ComPtr<IXMLDOMNode> Step(IXMLDOMNode& node, bool forward)
+{
+    ComPtr<IXMLDOMNode> next;
+    Check(forward ? node.get_nextSibling(&next) : node.get_previousSibling(&next), "cannot read a sibling node");
+    if (!next) throw std::runtime_error("a node is missing");
+    return next;
+}
+
+// The COM object of node, moving its level's cursor there: from where the
+// cursor stands when it is among the same siblings, else from the parent's
+// first child.
+Document::Cursor& Seek(Document& document, const Node& node)
+{
+    Document::Cursor& cursor = document.cursors[node.level - 1];
+    if (cursor.at == &node) return cursor;
+    const bool sameParent = cursor.at != nullptr && cursor.at->parent == node.parent;
+    long at = 0;
+    ComPtr<IXMLDOMNode> com;
+    if (sameParent && (node.position >= cursor.at->position || cursor.at->position - node.position < node.position)) {
+        at = cursor.at->position;
+        com = cursor.com;
+    } else {
+        IXMLDOMNode& parent = node.level == 1 ? *document.root.Get() : *Seek(document, *node.parent).com.Get();
+        Check(parent.get_firstChild(&com), "cannot read a child node");
+        if (!com) throw std::runtime_error("a node is missing");
+    }
+    // Let go of the old row's objects first.
+    cursor = Document::Cursor{};
+    for (; at < node.position; ++at) com = Step(*com.Get(), true);
+    for (; at > node.position; --at) com = Step(*com.Get(), false);
+    cursor.at = &node;
+    cursor.com = std::move(com);
+    return cursor;
+}
+
+}  // namespace
+
+const Node* DocumentElement(const Document& document)
+{
+    auto& owner = const_cast<Document&>(document);
+    if (owner.rootNode) return &*owner.rootNode;
+    ComPtr<IXMLDOMElement> element;
+    if (FAILED(owner.dom->get_documentElement(&element)) || !element) return nullptr;
+    if (FAILED(element->QueryInterface(IID_IXMLDOMNode, reinterpret_cast<void**>(owner.root.GetAddressOf())))) {
+        return nullptr;
+    }
+    owner.rootNode = Node{&owner, nullptr, 0, 0, NodeKind::Element};
+    return &*owner.rootNode;
+}
+
+// The rows are counted, and reached later through the cursor; a node list
+// taken by index may walk from its start at every step. A row's own
+// children are walked by sibling, two held at once.
+std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
+{
+    auto& owner = const_cast<Document&>(document);
+    std::vector<const Node*> children;
+    // Nothing below the rows' own children is read, as on every platform.
+    if (node.level >= 2 || KindOf(node) != NodeKind::Element) return children;
+    if (node.level == 0) {
+        // Every child of the document element is a row: counted, not walked.
+        ComPtr<IXMLDOMNodeList> list;
+        long count = 0;
+        Check(owner.root->get_childNodes(&list), "cannot read the child nodes");
+        if (!list) throw std::runtime_error("the child nodes are missing");
+        Check(list->get_length(&count), "cannot count the child nodes");
+        children.reserve(static_cast<std::size_t>(count));
+        for (long position = 0; position < count; ++position) {
+            children.push_back(&owner.nodes.emplace_back(Node{&owner, &node, position, 1, std::nullopt}));
+        }
+        return children;
+    }
+    // Below the rows only elements count.
+    ComPtr<IXMLDOMNode> child;
+    Check(Seek(owner, node).com->get_firstChild(&child), "cannot read a child node");
+    for (long position = 0; child; ++position) {
+        DOMNodeType type = NODE_INVALID;
+        Check(child->get_nodeType(&type), "cannot read a node's type");
+        if (type == NODE_ELEMENT) {
+            children.push_back(&owner.nodes.emplace_back(Node{&owner, &node, position, 2, NodeKind::Element}));
+        }
+        ComPtr<IXMLDOMNode> next;
+        Check(child->get_nextSibling(&next), "cannot read a child node");
+        child = std::move(next);
+    }
+    return children;
+}
+
+namespace {
+
+// The node's attributes, or null for a node that is not an element.
+IXMLDOMNamedNodeMap* AttributesOf(Document& document, const Node& node)
+{
+    Document::Cursor& cursor = Seek(document, node);
+    if (!cursor.attributes) {
+        if (node.kind && *node.kind != NodeKind::Element) return nullptr;
+        Check(cursor.com->get_attributes(&cursor.attributes), "cannot read attributes");
+    }
+    return cursor.attributes.Get();
+}
+
+// The name asked for, as the reader's lookup takes it.
+BSTR KeyOf(Document& document, std::string_view name)
+{
+    for (const auto& [text, key] : document.keys) {
+        if (text == name) return key.get();
+    }
+    const WideString wide = AnsiToWide(AnsiString(name));
+    auto& [text, key] = document.keys.emplace_back(std::string(name), Bstr(reinterpret_cast<const wchar_t*>(wide.c_str())));
+    if (key.get() == nullptr) throw std::bad_alloc();
+    return key.get();
+}
+
+WideString NameOf(IXMLDOMNode& node)
+{
+    Bstr name;
+    Check(node.get_nodeName(name.out()), "cannot read a node's name");
+    return name.Text();
+}
+
+// The value as the document holds it, blanks kept: an attribute's text is
+// its value with blanks trimmed.
+AnsiString ValueOf(IXMLDOMNode& attribute)
+{
+    VARIANT value;
+    VariantInit(&value);
+    Check(attribute.get_nodeValue(&value), "cannot read an attribute's value");
+    if (value.vt != VT_BSTR) {
+        VariantClear(&value);
+        throw std::runtime_error("an attribute's value is no text");
+    }
+    const std::u16string_view units(reinterpret_cast<const char16_t*>(value.bstrVal), SysStringLen(value.bstrVal));
+    AnsiString text;
+    // ASCII is the same bytes in every ANSI code page, and module names are
+    // ASCII: only other text takes the conversion, the dearer part of a row.
+    if (std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x80; })) {
+        text.resize(units.size());
+        std::transform(units.begin(), units.end(), text.begin(), [](char16_t unit) { return static_cast<char>(unit); });
+    } else {
+        text = WideToAnsi(WideString(units));
+    }
+    VariantClear(&value);
+    return text;
+}
+
+// Calls visit(attribute node) for each attribute of node, namespace
+// declarations included where the map gives them, in document order; stops
+// where visit gives true.
+template <class Visit>
+void ForEachAttribute(IXMLDOMNamedNodeMap& attributes, Visit visit)
+{
+    Check(attributes.reset(), "cannot read attributes");
+    for (;;) {
+        ComPtr<IXMLDOMNode> attribute;
+        const HRESULT hr = attributes.nextNode(&attribute);
+        Check(hr, "cannot read an attribute");
+        if (hr != S_OK || !attribute) return;
+        if (visit(attribute)) return;
+    }
+}
+
+}  // namespace
+
+// By the qualified name as written, prefix included; values as the
+// document holds them.
+std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)
+{
+    if (node.level == 0) return std::nullopt;
+    auto& owner = const_cast<Document&>(document);
+    IXMLDOMNamedNodeMap* const map = AttributesOf(owner, node);
+    if (map == nullptr) return std::nullopt;
+    IXMLDOMNamedNodeMap& attributes = *map;
+    const BSTR key = KeyOf(owner, name);
+    const std::u16string_view wanted(reinterpret_cast<const char16_t*>(key), SysStringLen(key));
+    const auto lookup = [&]() -> std::optional<ComPtr<IXMLDOMNode>> {
+        ComPtr<IXMLDOMNode> given;
+        Check(attributes.getNamedItem(key, &given), "cannot read an attribute");
+        if (!given) return std::nullopt;
+        return given;
+    };
+    const auto nameOf = [](const ComPtr<IXMLDOMNode>& attribute) { return NameOf(*attribute.Get()); };
+    const auto walk = [&](auto visit) { ForEachAttribute(attributes, visit); };
+    const std::optional<ComPtr<IXMLDOMNode>> found =
+        msxml::FindExactly<ComPtr<IXMLDOMNode>>(wanted, lookup, nameOf, walk);
+    if (!found) return std::nullopt;
+    return ValueOf(*found->Get());
+}
+
+NodeKind KindOf(const Node& node)
+{
+    if (!node.kind) {
+        DOMNodeType type = NODE_INVALID;
+        Check(Seek(*node.owner, node).com->get_nodeType(&type), "cannot read a node's type");
+        node.kind = KindOfType(type);
+    }
+    return *node.kind;
+}
+
 // MSXML keeps no line numbers for nodes.
 int LineOf(const Node&) { return 0; }
 
-std::vector<AnsiString> AttributeNames(const Document&, const Node& node)
+std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {
     std::vector<AnsiString> names;
-    ForEachAttribute(node, [&](IXMLDOMNode& attribute) {
-        names.push_back(WideToAnsi(NameOf(attribute)));
+    if (node.level == 0) return names;
+    IXMLDOMNamedNodeMap* const attributes = AttributesOf(const_cast<Document&>(document), node);
+    if (attributes == nullptr) return names;
+    ForEachAttribute(*attributes, [&](const ComPtr<IXMLDOMNode>& attribute) {
+        const WideString name = NameOf(*attribute.Get());
+        if (!msxml::IsNamespaceDeclaration(name)) names.push_back(WideToAnsi(name));
         return false;
     });
     return names;

@@ -1,0 +1,191 @@
+// The query beside a bare MSXML 6 load of the same file, in one process on
+// Windows (or under Wine), where Google Benchmark is not at hand: the two
+// run in turn, once each a round, and the medians of the rounds are given.
+//   kxmorvver_bench [--rounds R] [--path] [N ...]      M = 200 sub-applications
+// N = 0 stands for the largest file of generated rows within 4 MiB.
+#include "f_util.h"
+#include "Inputs.h"
+
+#include <windows.h>
+
+#include <msxml2.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <wrl/client.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+using Microsoft::WRL::ComPtr;
+
+namespace {
+
+constexpr std::size_t kSubApps = 200;
+constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
+
+// IXMLDOMDocument2, which carries the parser's properties.
+constexpr IID kIIDDocument2 = {0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
+
+// The library's scan without the module library: the load, then a lookup
+// for each sub-application.
+int Query(const Inputs& inputs)
+{
+    if (!LoadPortalVer(inputs.path)) return -1;
+    int counted = 0;
+    for (const std::string& fileName : inputs.fileNames) {
+        AnsiString ver;
+        FindSubAppVer(fileName, ver);
+        counted += CountsFor(ver);
+    }
+    return counted;
+}
+
+// The least a reader over MSXML 6 can do: create the document, give it the
+// reader's settings, and load the file, as the reader does from its bytes
+// in memory (byPath: MSXML opens the path itself); then let it go.
+bool BareLoad(const std::string& path, bool byPath)
+{
+    CLSID clsid{};
+    ComPtr<IXMLDOMDocument> created;
+    ComPtr<IXMLDOMDocument2> dom;
+    if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument.6.0", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, &created)) ||
+        FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(dom.GetAddressOf())))) {
+        return false;
+    }
+    VARIANT prohibit;
+    VariantInit(&prohibit);
+    prohibit.vt = VT_BOOL;
+    prohibit.boolVal = VARIANT_TRUE;
+    BSTR prohibitDtd = SysAllocString(L"ProhibitDTD");
+    dom->put_async(VARIANT_FALSE);
+    dom->put_validateOnParse(VARIANT_FALSE);
+    dom->put_resolveExternals(VARIANT_FALSE);
+    dom->put_preserveWhiteSpace(VARIANT_FALSE);
+    dom->setProperty(prohibitDtd, prohibit);
+    SysFreeString(prohibitDtd);
+    VARIANT source;
+    VariantInit(&source);
+    ComPtr<IStream> stream;
+    if (byPath) {
+        const std::wstring wide(path.begin(), path.end());  // a temporary folder's ASCII path
+        source.vt = VT_BSTR;
+        source.bstrVal = SysAllocString(wide.c_str());
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ULONG written = 0;
+        const LARGE_INTEGER start{};
+        if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) ||
+            FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) ||
+            FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) {
+            return false;
+        }
+        source.vt = VT_UNKNOWN;
+        source.punkVal = stream.Get();
+        source.punkVal->AddRef();
+    }
+    VARIANT_BOOL loaded = VARIANT_FALSE;
+    const HRESULT hr = dom->load(source, &loaded);
+    VariantClear(&source);
+    return SUCCEEDED(hr) && loaded == VARIANT_TRUE;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <class Run>
+double Seconds(Run run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+bool Measure(std::size_t rows, int rounds, bool byPath)
+{
+    if (rows == 0) rows = RowsWithin(kMaxFileBytes);
+    const Inputs inputs = MakeInputs(rows, kSubApps);
+    const std::string& path = inputs.path;
+    if (Query(inputs) < 0 || !BareLoad(path, byPath)) {
+        std::fprintf(stderr, "kxmorvver_bench: %s does not load\n", inputs.path.c_str());
+        return false;
+    }
+    if (rounds <= 0) rounds = static_cast<int>(std::clamp<std::size_t>(400000 / rows, 7, 201));
+    std::vector<double> query, bare, ratio;
+    for (int i = 0; i < rounds; ++i) {
+        // Which goes first alternates, so that neither always finds the heap
+        // as the other left it.
+        double q = 0;
+        double b = 0;
+        if (i % 2 == 0) {
+            q = Seconds([&] { Query(inputs); });
+            b = Seconds([&] { BareLoad(path, byPath); });
+        } else {
+            b = Seconds([&] { BareLoad(path, byPath); });
+            q = Seconds([&] { Query(inputs); });
+        }
+        query.push_back(q);
+        bare.push_back(b);
+        ratio.push_back(q / b);
+    }
+    // The lookups alone, on the table the last query left.
+    std::vector<double> lookups;
+    for (int i = 0; i < rounds; ++i) {
+        lookups.push_back(Seconds([&] {
+            for (const std::string& fileName : inputs.fileNames) {
+                AnsiString ver;
+                FindSubAppVer(fileName, ver);
+            }
+        }));
+    }
+    const double medianQuery = Median(query);
+    const double medianBare = Median(bare);
+    std::printf("N=%zu M=%zu bytes=%zu rounds=%d query=%.1fus bare%s=%.1fus query/bare=%.2f (min %.2f, max %.2f)"
+                " ours=%.2fus/row lookup=%.1fus/sub-application\n",
+                rows, kSubApps, inputs.xml.size(), rounds, medianQuery * 1e6, byPath ? " by path" : "", medianBare * 1e6, Median(ratio),
+                *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()),
+                (medianQuery - medianBare) * 1e6 / static_cast<double>(rows),
+                Median(lookups) * 1e6 / static_cast<double>(kSubApps));
+    std::fflush(stdout);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 0;
+    bool byPath = false;
+    std::vector<std::size_t> sizes;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+            rounds = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--path") == 0) {
+            byPath = true;
+        } else {
+            sizes.push_back(std::strtoul(argv[i], nullptr, 10));
+        }
+    }
+    if (sizes.empty()) sizes = {100, 1000, 50000, 0};
+    // As the host does: COM on the calling thread.
+    if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {
+        std::fprintf(stderr, "kxmorvver_bench: COM cannot be initialised\n");
+        return 1;
+    }
+    bool ok = true;
+    for (const std::size_t rows : sizes) ok = Measure(rows, rounds, byPath) && ok;
+    CoUninitialize();
+    return ok ? 0 : 1;
+}
