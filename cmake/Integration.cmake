@@ -1,0 +1,34 @@
+# What finds the library for an integrator's build: a CMake package on both
+# platforms and a pkg-config file on Linux, both relative to where they lie,
+# so that the unpacked package may be moved anywhere.
+include(CMakePackageConfigHelpers)
+
+# "../.." from a folder DIR below the prefix.
+function(kx_path_to_prefix dir out)
+  cmake_path(APPEND CMAKE_INSTALL_PREFIX ${dir} OUTPUT_VARIABLE absolute)
+  file(RELATIVE_PATH relative ${absolute} ${CMAKE_INSTALL_PREFIX})
+  set(${out} ${relative} PARENT_SCOPE)
+endfunction()
+
+set(kx_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KxMorvVer)
+kx_path_to_prefix(${kx_config_dir} KX_CONFIG_TO_PREFIX)
+set(KX_LIBRARY_NAME ${CMAKE_SHARED_LIBRARY_PREFIX}KxMorvVer${CMAKE_SHARED_LIBRARY_SUFFIX})
+if(WIN32)
+  set(KX_LIBRARY_NAME KxMorvVer.dll)
+  set(KX_IMPORT_LIBRARY_FILE ${CMAKE_INSTALL_LIBDIR}/libKxMorvVer.dll.a)
+else()
+  set(KX_IMPORT_LIBRARY_FILE "")
+endif()
+set(KX_LIBRARY_FILE ${KX_LIBRARY_DESTINATION}/${KX_LIBRARY_NAME})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/KxMorvVerConfig.cmake.in ${CMAKE_BINARY_DIR}/KxMorvVerConfig.cmake @ONLY)
+# A 64-bit build does not take the 32-bit library, nor another major version.
+write_basic_package_version_file(${CMAKE_BINARY_DIR}/KxMorvVerConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_BINARY_DIR}/KxMorvVerConfig.cmake ${CMAKE_BINARY_DIR}/KxMorvVerConfigVersion.cmake
+        DESTINATION ${kx_config_dir} COMPONENT Development)
+
+if(NOT WIN32)
+  kx_path_to_prefix(${CMAKE_INSTALL_LIBDIR}/pkgconfig KX_PC_TO_PREFIX)
+  string(REGEX REPLACE "/$" "" KX_PC_TO_PREFIX ${KX_PC_TO_PREFIX})
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/kxmorvver.pc.in ${CMAKE_BINARY_DIR}/kxmorvver.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/kxmorvver.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+endif()
