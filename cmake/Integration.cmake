@@ -3,6 +3,12 @@
 # so that the unpacked package may be moved anywhere.
 include(CMakePackageConfigHelpers)
 
+if(WIN32)
+  set(KX_SYSTEM win32)
+else()
+  set(KX_SYSTEM linux-${CMAKE_SYSTEM_PROCESSOR})
+endif()
+
 # "../.." from a folder DIR below the prefix.
 function(kx_path_to_prefix dir out)
   cmake_path(APPEND CMAKE_INSTALL_PREFIX ${dir} OUTPUT_VARIABLE absolute)
@@ -32,3 +38,27 @@ if(NOT WIN32)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/kxmorvver.pc.in ${CMAKE_BINARY_DIR}/kxmorvver.pc @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/kxmorvver.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
 endif()
+
+# BUILDINFO at the top of every package, and the commit for portalver
+# --version: made at every build, since the commit changes without CMake.
+if(WIN32)
+  set(kx_xml "MSXML 6, the system's, through COM")
+else()
+  find_package(LibXml2 REQUIRED)
+  set(kx_xml "libxml2 ${LIBXML2_VERSION_STRING}")
+  find_program(KX_DPKG_QUERY dpkg-query)
+  if(KX_DPKG_QUERY)
+    execute_process(COMMAND ${KX_DPKG_QUERY} -W -f=\${Version} libxml2-dev
+                    OUTPUT_VARIABLE kx_libxml2_package RESULT_VARIABLE rc ERROR_QUIET)
+    if(rc EQUAL 0)
+      string(APPEND kx_xml ", Debian package libxml2-dev ${kx_libxml2_package}")
+    endif()
+  endif()
+endif()
+set(KX_BUILDINFO_DIR ${CMAKE_BINARY_DIR}/buildinfo)
+add_custom_target(kx_buildinfo ALL
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUT=${KX_BUILDINFO_DIR} -DVERSION=${PROJECT_VERSION}
+          -DSYSTEM=${KX_SYSTEM} "-DCOMPILER=${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} (${CMAKE_CXX_COMPILER})"
+          "-DTYPE=$<CONFIG>" "-DXML=${kx_xml}" -P ${CMAKE_CURRENT_LIST_DIR}/BuildInfo.cmake
+  BYPRODUCTS ${KX_BUILDINFO_DIR}/BUILDINFO ${KX_BUILDINFO_DIR}/KxBuildInfo.h
+  COMMENT "Recording the commit" VERBATIM)

@@ -2,10 +2,8 @@
 # the integration notes), and the tools with the stand-in module library
 # they run against. The stand-in is never in the integrator's.
 if(WIN32)
-  set(kx_system win32)
   set(CPACK_GENERATOR ZIP)
 else()
-  set(kx_system linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_GENERATOR TGZ)
 endif()
 
@@ -24,25 +22,39 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/INTEGRATING.md
 install(FILES ${CMAKE_BINARY_DIR}/INTEGRATING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
 
+# The licence, the notices of what ships beside the library, and what the
+# build was made from, at the top of every package, and beside the library
+# wherever the Runtime component is installed.
+include(${CMAKE_CURRENT_LIST_DIR}/Notices.cmake)
+foreach(component IN ITEMS Runtime Tools Symbols)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES ${KX_BUILDINFO_DIR}/BUILDINFO
+          DESTINATION . COMPONENT ${component})
+endforeach()
+
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${kx_system})
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${KX_SYSTEM})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_KX_INTEGRATOR_COMPONENTS Runtime Development)
 set(CPACK_KX_TOOLS_COMPONENTS Tools StandIn)
-set(CPACK_COMPONENTS_ALL ${CPACK_KX_INTEGRATOR_COMPONENTS} ${CPACK_KX_TOOLS_COMPONENTS})
+set(CPACK_KX_SYMBOLS_COMPONENTS Symbols)
+set(CPACK_COMPONENTS_ALL ${CPACK_KX_INTEGRATOR_COMPONENTS} ${CPACK_KX_TOOLS_COMPONENTS} ${CPACK_KX_SYMBOLS_COMPONENTS})
 set(CPACK_ARCHIVE_INTEGRATOR_FILE_NAME ${CPACK_PACKAGE_FILE_NAME})
 set(CPACK_ARCHIVE_TOOLS_FILE_NAME ${CPACK_PACKAGE_FILE_NAME}-tools)
+set(CPACK_ARCHIVE_SYMBOLS_FILE_NAME ${CPACK_PACKAGE_FILE_NAME}-symbols)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/Checksums.cmake)
+set(CPACK_KX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
 
 cpack_add_component_group(integrator DISPLAY_NAME "KxMorvVer for integrators")
 cpack_add_component_group(tools DISPLAY_NAME "KxMorvVer tools")
+cpack_add_component_group(symbols DISPLAY_NAME "KxMorvVer debug information")
+cpack_add_component(Symbols GROUP symbols)
 foreach(component IN LISTS CPACK_KX_INTEGRATOR_COMPONENTS)
   cpack_add_component(${component} GROUP integrator)
 endforeach()
