@@ -52,18 +52,19 @@ foreach(package IN LISTS packages)
   list(TRANSFORM files PREPEND "${top}/")
   string(REPLACE ";" "\n" list "${files}")
   file(WRITE "${work}.files" "${list}\n")
-  if(name MATCHES "\\.zip$")
-    set(flags cf)
-    set(format zip)
-  else()
-    set(flags cfz)
-    set(format gnutar)
-  endif()
   file(REMOVE "${package}")
-  # A zip file holds local times: packed in UTC wherever it is packed.
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${CMAKE_COMMAND} -E tar ${flags} "${package}"
-                          --format=${format} "--mtime=${mtime}" "--files-from=${work}.files"
-                  WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+  if(name MATCHES "\\.zip$")
+    # CMake's zip writer stores each file's access and change times too, so
+    # Info-ZIP packs it: only the time of writing, set on every file first,
+    # and no extra fields. A zip file holds local times: packed in UTC.
+    execute_process(COMMAND touch -d @${time} ${files} WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC zip -X -D -q "${package}" -@
+                    INPUT_FILE "${work}.files" WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E tar cfz "${package}" --format=gnutar "--mtime=${mtime}"
+                            "--files-from=${work}.files"
+                    WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
   file(SHA256 "${package}" hash)
   string(APPEND package_sums "${hash}  ${name}\n")
 endforeach()
