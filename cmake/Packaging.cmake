@@ -7,16 +7,21 @@ else()
   set(CPACK_GENERATOR TGZ)
 endif()
 
-# The integration notes are the README's section of that name.
+# The integration notes are the README's sections of these names, with
+# their subsections: all that an integrator needs without the source tree.
 file(READ ${PROJECT_SOURCE_DIR}/README.md kx_readme)
-string(FIND "${kx_readme}" "\n## Integrating the library\n" kx_begin)
-if(kx_begin EQUAL -1)
-  message(FATAL_ERROR "README.md has no section \"Integrating the library\"")
-endif()
-math(EXPR kx_begin "${kx_begin} + 1")
-string(SUBSTRING "${kx_readme}" ${kx_begin} -1 kx_notes)
-string(FIND "${kx_notes}" "\n## " kx_end)
-string(SUBSTRING "${kx_notes}" 0 ${kx_end} kx_notes)
+set(kx_notes "")
+foreach(section IN ITEMS "Integrating the library" "The installation layout" "Under bad input and failure")
+  string(FIND "${kx_readme}" "\n## ${section}\n" kx_begin)
+  if(kx_begin EQUAL -1)
+    message(FATAL_ERROR "README.md has no section \"${section}\"")
+  endif()
+  math(EXPR kx_begin "${kx_begin} + 1")
+  string(SUBSTRING "${kx_readme}" ${kx_begin} -1 kx_section)
+  string(FIND "${kx_section}" "\n## " kx_end)
+  string(SUBSTRING "${kx_section}" 0 ${kx_end} kx_section)
+  string(APPEND kx_notes "${kx_section}\n")
+endforeach()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/INTEGRATING.md
      CONTENT "# KxMorvVer ${PROJECT_VERSION}\n\n${kx_notes}" @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/INTEGRATING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
