@@ -30,7 +30,8 @@ endfunction()
 function(kx_ship_symbols destination name component)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
-      execute_process(COMMAND ${KX_BINUTILS} \"${CMAKE_OBJCOPY}\" --remove-section=.gnu_debuglink --add-gnu-debuglink=${KX_SYMBOLS_DIR}/${name}.debug
+      execute_process(COMMAND ${KX_BINUTILS} \"${CMAKE_OBJCOPY}\" --remove-section=.gnu_debuglink
+                              \"--add-gnu-debuglink=${KX_SYMBOLS_DIR}/${name}.debug\"
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
                       COMMAND_ERROR_IS_FATAL ANY)
     endif()" COMPONENT ${component})
