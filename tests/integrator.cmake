@@ -2,7 +2,8 @@
 # build in BUILD with CPACK, unpacks the integrator's into an empty folder,
 # and builds the host and module library of PROJECT (copied out of the source
 # tree first) against it with COMPILER, for SYSTEM when cross-building,
-# finding the library through find_package (and pkg-config on Linux). Fails
+# finding the library through find_package (and pkg-config on Linux), with
+# the compiler FLAGS given (the sanitizers of the library's own build). Fails
 # unless each host program, run through EMULATOR beside the package's DLLs
 # where there is one, answers 3, 1 and 2 on its three installations, catches
 # its module library's failure and answers again.
@@ -30,6 +31,9 @@ set(args -S "${work}/source" -B "${work}/build" -G "${GENERATOR}" "-DCMAKE_CXX_C
          "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release)
 if(SYSTEM)
   list(APPEND args "-DCMAKE_SYSTEM_NAME=${SYSTEM}")
+endif()
+if(FLAGS)
+  list(APPEND args "-DCMAKE_CXX_FLAGS=${FLAGS}")
 endif()
 foreach(step IN ITEMS configure build)
   if(step STREQUAL "build")
