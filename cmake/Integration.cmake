@@ -41,12 +41,12 @@ endif()
 
 # BUILDINFO at the top of every package, and the commit for portalver
 # --version: made at every build, since the commit changes without CMake.
+find_program(KX_DPKG_QUERY dpkg-query)
 if(WIN32)
   set(kx_xml "MSXML 6, the system's, through COM")
 else()
   find_package(LibXml2 REQUIRED)
   set(kx_xml "libxml2 ${LIBXML2_VERSION_STRING}")
-  find_program(KX_DPKG_QUERY dpkg-query)
   if(KX_DPKG_QUERY)
     execute_process(COMMAND ${KX_DPKG_QUERY} -W -f=\${Version} libxml2-dev
                     OUTPUT_VARIABLE kx_libxml2_package RESULT_VARIABLE rc ERROR_QUIET)
@@ -55,10 +55,23 @@ else()
     endif()
   endif()
 endif()
+# The compiler as it names itself, and the Debian package it comes from.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} --version OUTPUT_VARIABLE kx_compiler ERROR_QUIET)
+string(REGEX MATCH "^[^\n]*" kx_compiler "${kx_compiler}")
+find_program(KX_DPKG dpkg)
+if(KX_DPKG AND KX_DPKG_QUERY)
+  file(REAL_PATH ${CMAKE_CXX_COMPILER} kx_real_compiler)
+  execute_process(COMMAND ${KX_DPKG} -S ${kx_real_compiler} OUTPUT_VARIABLE kx_owner RESULT_VARIABLE rc ERROR_QUIET)
+  if(rc EQUAL 0 AND kx_owner MATCHES "^([^:, ]+)(:[^:, ]+)?: ")
+    set(kx_owner ${CMAKE_MATCH_1})
+    execute_process(COMMAND ${KX_DPKG_QUERY} -W -f=\${Version} ${kx_owner} OUTPUT_VARIABLE kx_owner_version ERROR_QUIET)
+    string(APPEND kx_compiler ", Debian package ${kx_owner} ${kx_owner_version}")
+  endif()
+endif()
 set(KX_BUILDINFO_DIR ${CMAKE_BINARY_DIR}/buildinfo)
 add_custom_target(kx_buildinfo ALL
   COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUT=${KX_BUILDINFO_DIR} -DVERSION=${PROJECT_VERSION}
-          -DSYSTEM=${KX_SYSTEM} "-DCOMPILER=${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} (${CMAKE_CXX_COMPILER})"
+          -DSYSTEM=${KX_SYSTEM} "-DCOMPILER=${kx_compiler}"
           "-DTYPE=$<CONFIG>" "-DXML=${kx_xml}" -P ${CMAKE_CURRENT_LIST_DIR}/BuildInfo.cmake
   BYPRODUCTS ${KX_BUILDINFO_DIR}/BUILDINFO ${KX_BUILDINFO_DIR}/KxBuildInfo.h
   COMMENT "Recording the commit" VERBATIM)

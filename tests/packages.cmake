@@ -118,7 +118,7 @@ function(check_package name expected)
   endif()
 
   file(READ "${root}/BUILDINFO" info)
-  if(NOT info MATCHES "^KxMorvVer ${VERSION} for ${system}\ncommit +([0-9a-f]+(-modified)?|unknown)\ncompiler +GNU [0-9.]+ "
+  if(NOT info MATCHES "^KxMorvVer ${VERSION} for ${system}\ncommit +([0-9a-f]+(-modified)?|unknown)\ncompiler +[^\n]+ [0-9][^\n]*\n"
      OR NOT info MATCHES "\nXML reader +(MSXML|libxml2 [0-9.]+)")
     message(FATAL_ERROR "${name}/BUILDINFO reads\n${info}")
   endif()
