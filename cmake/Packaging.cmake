@@ -2,47 +2,64 @@
 # the integration notes), and the tools with the stand-in module library
 # they run against. The stand-in is never in the integrator's.
 if(WIN32)
-  set(kx_system win32)
   set(CPACK_GENERATOR ZIP)
 else()
-  set(kx_system linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_GENERATOR TGZ)
 endif()
 
-# The integration notes are the README's section of that name.
+# The integration notes are the README's sections of these names, with
+# their subsections: all that an integrator needs without the source tree.
 file(READ ${PROJECT_SOURCE_DIR}/README.md kx_readme)
-string(FIND "${kx_readme}" "\n## Integrating the library\n" kx_begin)
-if(kx_begin EQUAL -1)
-  message(FATAL_ERROR "README.md has no section \"Integrating the library\"")
-endif()
-math(EXPR kx_begin "${kx_begin} + 1")
-string(SUBSTRING "${kx_readme}" ${kx_begin} -1 kx_notes)
-string(FIND "${kx_notes}" "\n## " kx_end)
-string(SUBSTRING "${kx_notes}" 0 ${kx_end} kx_notes)
+set(kx_notes "")
+foreach(section IN ITEMS "Integrating the library" "The installation layout" "Under bad input and failure")
+  string(FIND "${kx_readme}" "\n## ${section}\n" kx_begin)
+  if(kx_begin EQUAL -1)
+    message(FATAL_ERROR "README.md has no section \"${section}\"")
+  endif()
+  math(EXPR kx_begin "${kx_begin} + 1")
+  string(SUBSTRING "${kx_readme}" ${kx_begin} -1 kx_section)
+  string(FIND "${kx_section}" "\n## " kx_end)
+  string(SUBSTRING "${kx_section}" 0 ${kx_end} kx_section)
+  string(APPEND kx_notes "${kx_section}\n")
+endforeach()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/INTEGRATING.md
      CONTENT "# KxMorvVer ${PROJECT_VERSION}\n\n${kx_notes}" @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/INTEGRATING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
 
+# The licence, the notices of what ships beside the library, and what the
+# build was made from, at the top of every package, and beside the library
+# wherever the Runtime component is installed.
+include(${CMAKE_CURRENT_LIST_DIR}/Notices.cmake)
+foreach(component IN ITEMS Runtime Tools Symbols)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES ${KX_BUILDINFO_DIR}/BUILDINFO
+          DESTINATION . COMPONENT ${component})
+endforeach()
+
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${kx_system})
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${KX_SYSTEM})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
 set(CPACK_KX_INTEGRATOR_COMPONENTS Runtime Development)
 set(CPACK_KX_TOOLS_COMPONENTS Tools StandIn)
-set(CPACK_COMPONENTS_ALL ${CPACK_KX_INTEGRATOR_COMPONENTS} ${CPACK_KX_TOOLS_COMPONENTS})
+set(CPACK_KX_SYMBOLS_COMPONENTS Symbols)
+set(CPACK_COMPONENTS_ALL ${CPACK_KX_INTEGRATOR_COMPONENTS} ${CPACK_KX_TOOLS_COMPONENTS} ${CPACK_KX_SYMBOLS_COMPONENTS})
 set(CPACK_ARCHIVE_INTEGRATOR_FILE_NAME ${CPACK_PACKAGE_FILE_NAME})
 set(CPACK_ARCHIVE_TOOLS_FILE_NAME ${CPACK_PACKAGE_FILE_NAME}-tools)
+set(CPACK_ARCHIVE_SYMBOLS_FILE_NAME ${CPACK_PACKAGE_FILE_NAME}-symbols)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/Checksums.cmake)
+set(CPACK_KX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
 
 cpack_add_component_group(integrator DISPLAY_NAME "KxMorvVer for integrators")
 cpack_add_component_group(tools DISPLAY_NAME "KxMorvVer tools")
+cpack_add_component_group(symbols DISPLAY_NAME "KxMorvVer debug information")
+cpack_add_component(Symbols GROUP symbols)
 foreach(component IN LISTS CPACK_KX_INTEGRATOR_COMPONENTS)
   cpack_add_component(${component} GROUP integrator)
 endforeach()

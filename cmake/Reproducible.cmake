@@ -6,3 +6,24 @@ if(WIN32)
 endif()
 # Run paths in the build tree relative to the module, not to the folder.
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
+
+# A build made before the system's Debian packages changed is built again
+# from scratch: dpkg keeps the times of the files it installs, so an
+# upgraded header can look older than the objects built from the one it
+# replaced, and the build tool would keep them.
+find_program(KX_DPKG_QUERY dpkg-query)
+if(KX_DPKG_QUERY)
+  execute_process(COMMAND ${KX_DPKG_QUERY} -W "-f=\${Package}:\${Architecture} \${Version} \${db:Status-Abbrev}\n"
+                  OUTPUT_VARIABLE kx_packages RESULT_VARIABLE rc ERROR_QUIET)
+  if(rc EQUAL 0)
+    string(SHA256 kx_packages "${kx_packages}")
+    if(DEFINED KX_SYSTEM_PACKAGES AND NOT KX_SYSTEM_PACKAGES STREQUAL kx_packages)
+      message(STATUS "The system's packages changed since this folder was built: building everything again")
+      file(GLOB_RECURSE kx_objects ${CMAKE_BINARY_DIR}/*${CMAKE_CXX_OUTPUT_EXTENSION} ${CMAKE_BINARY_DIR}/*.o)
+      if(kx_objects)
+        file(REMOVE ${kx_objects})
+      endif()
+    endif()
+    set(KX_SYSTEM_PACKAGES ${kx_packages} CACHE INTERNAL "The system's Debian packages when CMake last ran")
+  endif()
+endif()

@@ -12,12 +12,16 @@ foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
   list(APPEND KX_RUNTIME_DLLS ${found})
 endforeach()
 file(COPY ${KX_RUNTIME_DLLS} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+foreach(dll IN LISTS KX_RUNTIME_DLLS)
+  kx_keep_debug_of_file(${dll})
+endforeach()
 add_link_options(-shared-libgcc)
 
-# Strips the image installed as DESTINATION/NAME when the install strips.
-# binutils stamps an image it rewrites with the time of day unless
-# SOURCE_DATE_EPOCH says otherwise; 0 leaves it without a stamp, as the
-# linker made it, so that a stripped image is as reproducible as a built one.
+# Strips the image installed as DESTINATION/NAME when the install strips,
+# and links it to its debug file. binutils stamps an image it rewrites with
+# the time of day unless SOURCE_DATE_EPOCH says otherwise; 0 leaves it
+# without a stamp, as the linker made it, so that a stripped image is as
+# reproducible as a built one.
 function(kx_strip_installed destination name component)
   install(CODE "
     if(CMAKE_INSTALL_DO_STRIP)
@@ -25,6 +29,7 @@ function(kx_strip_installed destination name component)
                               \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${destination}/${name}\"
                       COMMAND_ERROR_IS_FATAL ANY)
     endif()" COMPONENT ${component})
+  kx_ship_symbols(${destination} ${name} ${component})
 endfunction()
 
 # Installs the runtime DLLs into DESTINATION as part of COMPONENT; stripped

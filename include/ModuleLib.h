@@ -1,39 +1,99 @@
-// The host's module library: what this library calls of it and relies on,
-// and nothing more. Every operation is called on the thread that queries the
-// library, never while the library loads or unloads. Texts are the shared
-// runtime's 8-bit strings in the host's code page; a failure inside an
-// operation may be raised as an exception, which passes through the library
-// to the host. (How the stand-in in platform/modulelib answers is its own
-// choice, documented there.)
+// The host's module library, ModuleLib.dll (libModuleLib.so on Linux): the
+// four functions that KxMorvVer imports from it, the types they pass, and
+// what KxMorvVer relies on of each. A host builds its module library from
+// this header alone; KxMorvVer is built from the same one.
+//
+// The four are C++ functions, and TStringList and std::string cross between
+// the two modules as they are: both must be compiled by GCC 12 against
+// libstdc++ with its C++11 string ABI, and share one copy of the language
+// runtime in the process (on Windows the libstdc++-6.dll, libgcc_s_dw2-1.dll
+// and libwinpthread-1.dll shipped with KxMorvVer; never a runtime linked in
+// statically).
+//
+// Every function is called on the thread that calls getPortalInVersion,
+// never while KxMorvVer loads or unloads. Texts are 8-bit, in the host's
+// ANSI code page. A function may fail by throwing a C++ exception: it passes
+// through getPortalInVersion unchanged, to the host's caller.
+//
+// MODULELIB_API marks the four declarations. The module library defines
+// MODULELIB_BUILDING while it compiles its own definitions: on Windows they
+// are then exported (__declspec(dllexport)), and only what is so marked is
+// exported. Everyone else, KxMorvVer included, leaves it undefined and links
+// the module library's import library. On Linux the four have default
+// visibility either way.
 #pragma once
 
-#include "Platform.h"
-#include "runtime/Runtime.h"
-
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
-// What the module library knows of one sub-application. The library reads
-// only the leading text and never keeps the record's address.
-struct TSubAppInfo {
-    ShortString ModulePath;  // the path of the sub-application's module file
+#if defined(_MSC_VER) || !defined(__GLIBCXX__)
+#error "ModuleLib.h: the module library's C++ interface needs GCC's C++ ABI and libstdc++"
+#elif !_GLIBCXX_USE_CXX11_ABI
+#error "ModuleLib.h: the module library's C++ interface needs libstdc++'s C++11 string ABI"
+#endif
+
+#if !defined(_WIN32)
+#define MODULELIB_API __attribute__((visibility("default")))
+#elif defined(MODULELIB_BUILDING)
+#define MODULELIB_API __declspec(dllexport)
+#else
+#define MODULELIB_API
+#endif
+
+// The runtime's 8-bit text.
+using AnsiString = std::string;
+
+// A length-prefixed 8-bit text of at most 255 bytes, as records hold it:
+// Length bytes of Chars count, the rest are not read.
+struct ShortString {
+    std::uint8_t Length;
+    char Chars[255];
 };
 
-// The application path, ending in a backslash: the library appends
-// "AppComs\Main\KXStatic.cfg" to it directly.
+// An unsorted list of 8-bit texts that keeps duplicates and the order of Add.
+// Its members are inline, so that both modules run the same code on it.
+class TStringList {
+public:
+    int Count() const { return static_cast<int>(strings_.size()); }
+    void Add(AnsiString s) { strings_.push_back(std::move(s)); }
+    // Index 0 .. Count() - 1.
+    const AnsiString& operator[](int index) const { return strings_.at(static_cast<std::size_t>(index)); }
+
+private:
+    std::vector<AnsiString> strings_;
+};
+
+// What the module library knows of one sub-application. KxMorvVer reads
+// only the leading text, the path of the sub-application's module file
+// (e.g. "C:\Program Files\Kx\AppComs\News\KxNews.dll"), and looks up the part
+// after its last backslash or colon.
+struct TSubAppInfo {
+    ShortString ModulePath;
+};
+
+// The application path, ending in a backslash: KxMorvVer appends
+// "AppComs\Main\KXStatic.cfg" to it directly, adding no separator.
 MODULELIB_API AnsiString GetAppPath();
 
 // Reads the integer setting Key in section Section of the INI-style file
-// FileName. True with the setting's value in *Value, or false, after which
-// the library counts the setting as 0 whatever *Value holds. The library
-// passes 0 as Default.
+// FileName: true with the setting's value in *Value; false when there is no
+// such setting (a missing file included), after which KxMorvVer counts the
+// setting as 0, whatever *Value holds. KxMorvVer passes 0 as Default, and
+// asks for UserType and InnerVerType in section StaticInfo.
 MODULELIB_API bool ReadIniValueInt(const AnsiString& FileName, const AnsiString& Section, const AnsiString& Key,
                                    std::int32_t Default, std::int32_t* Value);
 
-// Appends the code of every sub-application of the host to List, one entry
-// per sub-application; the library walks them in the order given.
+// Appends the code of every sub-application of the host to List with
+// List->Add, one entry per sub-application. KxMorvVer passes an empty list
+// that it owns and frees, and walks the codes in the order given.
 MODULELIB_API void GetALLSubAppCodeList(TStringList* List);
 
 // The record of the sub-application with a code that GetALLSubAppCodeList
-// gave: readable until the library has copied its leading text, and never
-// freed by the library. A null address counts for neither version.
+// gave, or null, which counts for neither version. The record stays the
+// module library's: KxMorvVer never frees it nor keeps its address, and
+// reads it only until its next call into the module library, so it must
+// stay readable at least that long.
 MODULELIB_API const TSubAppInfo* GetpSubAppInfo(const AnsiString& Code);

@@ -3,9 +3,9 @@
 # second with a SOURCE_DATE_EPOCH and the first without (so that nothing may
 # stamp the time of day, nor take the date from the environment), and
 # fails unless both give the same bytes: as built, and as installed
-# (stripped) by the Runtime component. When the calling build is of the same
-# type, its own library (BUILT) must be those bytes too: a release can be
-# rebuilt and checked against its SHA256SUMS.
+# (stripped) by the Runtime component. Both are built here, afresh: the
+# calling build may have been made before the system's headers or compiler
+# changed under it.
 cmake_minimum_required(VERSION 3.25)
 if(TOOLCHAIN)
   set(compiler_args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
@@ -51,11 +51,3 @@ foreach(copy IN LISTS copies)
     message(FATAL_ERROR "${copy} differs between \"${one}\" and \"${other}\"")
   endif()
 endforeach()
-if(EXISTS "${BUILT}")
-  file(GLOB_RECURSE built "${one}/*/${LIBRARY}")
-  list(FILTER built EXCLUDE REGEX "/installed/")
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${BUILT}" "${built}" RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${BUILT} differs from the same library built in \"${one}\"")
-  endif()
-endif()

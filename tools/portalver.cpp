@@ -3,6 +3,7 @@
 // answer, and checks portal version files.
 #include "Commands.h"
 #include "Host.h"
+#include "KxBuildInfo.h"
 
 #include "runtime/NativeFile.h"
 
@@ -25,11 +26,12 @@ const char* const kUsage =
     "Loads the library as the host does, asks it which inner version of the\n"
     "portal applies on the installation in APP_DIR, and prints the answer:\n"
     "  3  the installation's user type is 1 (AppComs/Main/KXStatic.cfg)\n"
-    "  1  its configured inner version is 1, or its sub-applications do not all\n"
-    "     come out as version 2 in AppComs/Main/PortalVer.cfg, or that file is\n"
-    "     missing or broken\n"
-    "  2  its configured inner version is 2, or some sub-application is listed\n"
-    "     with version 2 and none with version 1\n"
+    "  2  its configured inner version is 2, or else some sub-application is\n"
+    "     listed with version 2 in AppComs/Main/PortalVer.cfg and none with\n"
+    "     version 1\n"
+    "  1  in every other case: its configured inner version is 1, a\n"
+    "     sub-application is listed with version 1, none is listed with\n"
+    "     version 2, or that file is missing or broken\n"
     "\n"
     "  APP_DIR      the application path: where KXStatic.cfg and SubApps.ini are\n"
     "               read (default: the current folder)\n"
@@ -39,7 +41,8 @@ const char* const kUsage =
     "  --trace      print each call the library makes of the module library to\n"
     "               standard error\n"
     "  -h, --help   print this text\n"
-    "  --version    print the version of the library and its tools\n"
+    "  --version    print the version of the library and its tools, and the\n"
+    "               commit they were built from\n"
     "  --           ends the options: what follows is APP_DIR or FILE\n"
     "\n"
     "explain prints the settings read, whether the portal version file loaded,\n"
@@ -99,7 +102,7 @@ int PrintUsage()
 
 int PrintVersion()
 {
-    std::puts("portalver " KX_VERSION);
+    std::puts("portalver " KX_VERSION " (commit " KX_COMMIT ")");
     return 0;
 }
 

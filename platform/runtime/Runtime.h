@@ -2,35 +2,20 @@
 // 8-bit in the host's ANSI code page; Unicode text is UTF-16.
 #pragma once
 
+// AnsiString, ShortString and TStringList are the host's, shared with its
+// module library.
+#include "ModuleLib.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
-using AnsiString = std::string;
 using WideString = std::u16string;
-
-// A length-prefixed 8-bit text of at most 255 bytes, as records hold it.
-struct ShortString {
-    std::uint8_t Length;
-    char Chars[255];
-};
 
 // Copies the Length bytes of s.
 inline AnsiString FromShortString(const ShortString& s) { return AnsiString(s.Chars, s.Length); }
-
-// An unsorted list of 8-bit texts that keeps duplicates and the order of Add.
-class TStringList {
-public:
-    int Count() const { return static_cast<int>(strings_.size()); }
-    void Add(AnsiString s) { strings_.push_back(std::move(s)); }
-    // Index 0 .. Count() - 1.
-    const AnsiString& operator[](int index) const { return strings_.at(static_cast<std::size_t>(index)); }
-
-private:
-    std::vector<AnsiString> strings_;
-};
 
 // True when something that is not a folder exists at fileName.
 bool FileExists(const AnsiString& fileName);

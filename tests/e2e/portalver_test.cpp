@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
+#include <string>
 
 namespace {
 
@@ -139,6 +141,14 @@ TEST(Portalver, HelpExplainsTheAnswers)
     for (const char* text : {"usage: portalver [--trace] [--root ROOT] [APP_DIR]", "\n  3  ", "\n  1  ", "\n  2  "}) {
         EXPECT_NE(result.out.find(text), std::string::npos) << text;
     }
+    // As the README words the scan: 2 only when some sub-application is
+    // listed with version 2 and none with version 1, 1 otherwise.
+    const std::string words = std::regex_replace(result.out, std::regex("\\s+"), " ");
+    for (const char* text : {"2 its configured inner version is 2, or else some sub-application is listed with version 2 "
+                             "in AppComs/Main/PortalVer.cfg and none with version 1",
+                             "1 in every other case"}) {
+        EXPECT_NE(words.find(text), std::string::npos) << text;
+    }
 }
 
 TEST(Portalver, VersionIsTheProjects)
@@ -147,7 +157,10 @@ TEST(Portalver, VersionIsTheProjects)
                                                  {"lint", "--version"}}) {
         const RunResult result = Portalver(args);
         EXPECT_EQ(result.exitCode, 0) << args[0];
-        EXPECT_EQ(result.out, "portalver " KX_VERSION "\n") << args[0];
+        // The commit is checked against the source's own by version.commit.
+        EXPECT_TRUE(std::regex_match(result.out, std::regex("portalver " KX_VERSION
+                                                            R"( \(commit ([0-9a-f]{40}(-modified)?|unknown)\)\n)")))
+            << result.out;
     }
 }
 

@@ -67,6 +67,12 @@ TEST_F(VersionResource, NamesTheFileAndTheVersion)
     EXPECT_EQ(Text("OriginalFilename"), "KxMorvVer.dll");
     EXPECT_EQ(Text("InternalName"), "KxMorvVer");
     EXPECT_EQ(Text("ProductName"), "KxMorvVer");
+    EXPECT_EQ(Text("CompanyName"), "The KxMorvVer authors");
+    // The copyright line of the project's licence.
+    std::ifstream licence(KX_LICENSE);
+    std::string line;
+    while (std::getline(licence, line) && !line.starts_with("Copyright ")) {}
+    EXPECT_EQ(Text("LegalCopyright"), line + ". MIT License.");
     EXPECT_NE(Text("FileDescription"), "(missing)");
 }
 

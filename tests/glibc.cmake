@@ -1,0 +1,16 @@
+# The glibc that the integration notes (README) name as the least that
+# LIBRARY needs is the newest symbol version it asks of glibc.
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND "${OBJDUMP}" -T "${LIBRARY}" OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "\\(GLIBC_[0-9.]+\\)" versions "${dump}")
+set(newest 0)
+foreach(version IN LISTS versions)
+  string(REGEX REPLACE "^\\(GLIBC_([0-9.]+)\\)$" "\\1" version "${version}")
+  if(version VERSION_GREATER newest)
+    set(newest ${version})
+  endif()
+endforeach()
+file(READ "${README}" readme)
+if(NOT readme MATCHES "needs glibc ([0-9.]+) or later" OR NOT CMAKE_MATCH_1 VERSION_EQUAL newest)
+  message(FATAL_ERROR "README names glibc [${CMAKE_MATCH_1}] as the least; ${LIBRARY} asks for glibc ${newest}")
+endif()
