@@ -1,6 +1,7 @@
 // The stand-in's records: answered from the list as last read, the file
 // looked at once a query, when the list is asked for.
 #include "ModuleLib.h"
+#include "runtime/Runtime.h"
 #include "support/Env.h"
 #include "support/TempDir.h"
 
