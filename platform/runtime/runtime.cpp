@@ -10,6 +10,22 @@ AnsiString UpperCase(const AnsiString& s)
     return result;
 }
 
+bool SameTextAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UpperCaseAscii(a[i]) != UpperCaseAscii(b[i])) return false;
+    }
+    return true;
+}
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    return quoted.append(1, '"').append(text).append(1, '"');
+}
+
 AnsiString StrPas(const char* s) { return s == nullptr ? AnsiString() : AnsiString(s); }
 
 namespace {

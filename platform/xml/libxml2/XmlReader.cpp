@@ -27,6 +27,7 @@ namespace xml {
 struct Node {
     std::uint32_t firstAttribute = 0;  // in Document::attributes
     std::int32_t line = 0;
+    std::int32_t column = 0;  // 0 where not known
     std::uint16_t attributeCount = 0;
     NodeKind kind = NodeKind::Element;
 };
@@ -96,6 +97,11 @@ struct Load {
     xmlParserCtxtPtr ctxt;
     Document& document;
     Utf8ToCodePage& toCodePage;
+    std::string_view content;  // the bytes being parsed
+    std::size_t lastEnd = 0;   // in content, where the last callback left the parser
+    std::size_t counted = 0;   // content before this is counted into line and characters
+    int line = 1;
+    int characters = 0;        // on line, before counted
     int depth = 0;
     bool documentElementClosed = false;
     bool documentType = false;
@@ -127,8 +133,60 @@ struct Load {
         EndText();
         Node& row = document.rows.emplace_back();
         row.kind = kind;
-        row.line = ctxt->input->line;
+        Place(row);
         return row;
+    }
+
+    // Where the parser stands in content; past the end where libxml2 reads
+    // a converted copy of it, whose offsets are not content's.
+    std::size_t Offset() const
+    {
+        if (ctxt->input->buf != nullptr && ctxt->input->buf->encoder != nullptr) return content.size() + 1;
+        return static_cast<std::size_t>(xmlByteConsumed(ctxt));
+    }
+
+    // Called as each callback ends: the next node starts at or after here.
+    void Passed()
+    {
+        const std::size_t at = Offset();
+        if (at <= content.size()) lastEnd = at;
+    }
+
+    // A node's line and column, counted from 1, where it starts: markup at
+    // the first '<' after the last callback (text holds none), text at its
+    // first non-blank character. Where the parser reads a converted copy,
+    // the line it has reached and no column.
+    void Place(Node& node)
+    {
+        if (Offset() > content.size()) {
+            node.line = ctxt->input->line;
+            return;
+        }
+        std::size_t at = lastEnd;
+        if (node.kind == NodeKind::Text) {
+            const std::size_t text = content.find_first_not_of(" \t\r\n", at);
+            if (text != std::string_view::npos && content[text] != '<') at = text;
+        } else {
+            at = std::min(content.find('<', at), content.size());
+        }
+        // Starts only move forward, so each byte is counted once.
+        if (at < counted) {
+            counted = 0;
+            line = 1;
+            characters = 0;
+        }
+        for (; counted < at; ++counted) {
+            const char c = content[counted];
+            if (c == '\n' || (c == '\r' && (counted + 1 == content.size() || content[counted + 1] != '\n'))) {
+                ++line;
+                characters = 0;
+            } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+                // A column for each character, not for each byte of its UTF-8.
+                ++characters;
+            }
+        }
+        node.line = line;
+        node.column = characters + 1;
     }
 
     // Appends the parts, one text in the host's code page; gives its offset
@@ -158,6 +216,7 @@ void Guarded(void* userData, Body body)
     } catch (...) {
         load.Refuse("out of memory");
     }
+    load.Passed();
 }
 
 // A value as startElementNs gives it, with '&' decoded into spare when it
@@ -183,6 +242,14 @@ void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xm
     xmlStopParser(load.ctxt);
 }
 
+// The start tag's callback comes before its closing "/>" or ">" is read.
+void PassTagEnd(void* userData)
+{
+    Load& load = LoadOf(userData);
+    if (load.content.substr(load.lastEnd).starts_with("/>")) load.lastEnd += 2;
+    else if (load.content.substr(load.lastEnd).starts_with(">")) load.lastEnd += 1;
+}
+
 // Five entries for each attribute: local name, prefix, URI, value, end of
 // value.
 void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**,
@@ -191,7 +258,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
     Guarded(userData, [&](Load& load) {
         ++load.depth;
         if (load.depth == 1) {
-            load.document.root.line = load.ctxt->input->line;
+            load.Place(load.document.root);
             for (int i = 0; i < attributeCount; ++i) {
                 const xmlChar* const* a = attributes + 5 * i;
                 std::string spare;
@@ -203,7 +270,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         }
         if (load.depth == 3) {
             Node& nested = load.document.nested.emplace_back();
-            nested.line = load.ctxt->input->line;
+            load.Place(nested);
             load.document.nestedRow.push_back(static_cast<std::uint32_t>(load.document.rows.size() - 1));
             return;
         }
@@ -221,6 +288,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
             load.document.attributes.push_back({nameAt, nameLength, valueAt, valueLength});
         }
     });
+    PassTagEnd(userData);
 }
 
 void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -296,7 +364,7 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
     const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt || ctxt->sax == nullptr) return Fail(status, LoadError::Unavailable);
     *ctxt->sax = Callbacks();
-    Load load{ctxt.get(), *document, toCodePage};
+    Load load{ctxt.get(), *document, toCodePage, content};
     ctxt->_private = &load;
 
     // An empty buffer still needs an address. No tree is built, so there is
@@ -362,6 +430,8 @@ std::optional<AnsiString> Attribute(const Document& document, const Node& node, 
 NodeKind KindOf(const Node& node) { return node.kind; }
 
 int LineOf(const Node& node) { return node.line; }
+
+int ColumnOf(const Node& node) { return node.column; }
 
 std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {

@@ -296,6 +296,8 @@ NodeKind KindOf(const Node& node)
 // MSXML keeps no line numbers for nodes.
 int LineOf(const Node&) { return 0; }
 
+int ColumnOf(const Node&) { return 0; }
+
 std::vector<AnsiString> AttributeNames(const Document&, const Node& node)
 {
     std::vector<AnsiString> names;
