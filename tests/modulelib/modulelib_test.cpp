@@ -170,6 +170,36 @@ TEST_F(SubAppsTest, TheListIsReadAgainWhenTheFileChanges)
     EXPECT_TRUE(Codes().empty());
 }
 
+TEST_F(SubAppsTest, TheStampTellsEveryRewriteFromTheLastRead)
+{
+    using namespace std::chrono_literals;
+    const std::filesystem::path file = dir.path() / "AppComs/Main/SubApps.ini";
+    struct Case {
+        const char* name;
+        const char* rewrite;
+        std::chrono::milliseconds later;  // its time of writing, after the first's
+        std::vector<std::string> codes;
+    };
+    const Case cases[] = {
+        // Within one second: a stamp of whole seconds would keep the old list.
+        {"SameSizeWithinTheSameSecond", "[SubApps]\nC=c.dll\n", 200ms, {"C"}},
+        // The time put back: only the size tells.
+        {"OtherSizeAtTheSameTime", "[SubApps]\nCC=c.dll\n", 0ms, {"CC"}},
+        {"SameSizeAtTheSameTime", "[SubApps]\nC=c.dll\n", 0ms, {"A"}},
+    };
+    for (const Case& c : cases) {
+        Write("[SubApps]\nA=a.dll\n");
+        // Well inside a second, so that 200 ms later is the same second.
+        const auto first = std::chrono::floor<std::chrono::seconds>(std::filesystem::last_write_time(file)) - 10s + 300ms;
+        std::filesystem::last_write_time(file, first);
+        ASSERT_EQ(Codes(), std::vector<std::string>{"A"}) << c.name;
+        Write(c.rewrite);
+        std::filesystem::last_write_time(file, first + c.later);
+        EXPECT_EQ(Codes(), c.codes) << c.name;
+        EXPECT_EQ(ModulePath(c.codes[0]).has_value(), true) << c.name;
+    }
+}
+
 TEST_F(SubAppsTest, NoFileMeansNoSubApps)
 {
     EXPECT_TRUE(Codes().empty());
