@@ -79,6 +79,7 @@ std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath, TInnerVerReadin
         Reading->Scanned = true;
         Reading->PortalVerFile = fileName;
         Reading->Loaded = loaded;
+        Reading->Rows = loaded ? PortalVerTable.size() : 0;
     }
     if (!loaded) return 1;
 

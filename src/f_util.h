@@ -58,6 +58,7 @@ struct TInnerVerReading {
     AnsiString PortalVerFile;
     bool Loaded = false;
     xml::LoadStatus LoadStatus;  // why the file did not load
+    std::size_t Rows = 0;        // of the table, once loaded
     std::vector<TSubAppLookup> SubApps;
     std::int32_t Answer = 0;
 };

@@ -66,7 +66,7 @@ void PrintText(const TInnerVerReading& r)
     std::printf("  InnerVerType  %s\n", SettingText(r.InnerVerType, InnerVerTypeSettled(r)).c_str());
     if (r.Scanned) {
         std::printf("Portal version file (%s)\n", r.PortalVerFile.c_str());
-        if (r.Loaded) std::printf("  loaded, %zu rows\n", PortalVerTable.size());
+        if (r.Loaded) std::printf("  loaded, %zu rows\n", r.Rows);
         else std::printf("  did not load: %s\n", LoadErrorText(r.LoadStatus).c_str());
     }
     if (r.Loaded) {
@@ -117,7 +117,7 @@ void PrintJson(const TInnerVerReading& r)
     if (r.Scanned) {
         json["portalVersion"] = {{"file", HostTextToUtf8(r.PortalVerFile)},
                                  {"loaded", r.Loaded},
-                                 {"rows", r.Loaded ? PortalVerTable.size() : 0},
+                                 {"rows", r.Rows},
                                  {"error", r.Loaded ? Json(nullptr) : Json(HostTextToUtf8(LoadErrorText(r.LoadStatus)))}};
     }
     for (const TSubAppLookup& app : r.SubApps) {
@@ -164,10 +164,13 @@ int Explain(const std::vector<std::string>& args)
 
     TInnerVerReading reading;
     try {
-        const std::int32_t answer = query(rootPath.c_str(), 0);
-        // What is shown is read once more, by the library's own routine; the
-        // answer is the library's, and the two must agree.
+        // What is shown is read by the library's own routine, linked in; the
+        // answer is the library's, through its export, and the two must agree.
         DecideInnerVer(rootPath.c_str(), &reading);
+        // Everything shown is in the reading: the table goes before the
+        // library builds its own, so that the two are never held at once.
+        std::vector<TInfo>().swap(PortalVerTable);
+        const std::int32_t answer = query(rootPath.c_str(), 0);
         if (reading.Answer != answer) {
             std::fprintf(stderr, "portalver: the library answers %d, but its explanation gives %d\n",
                          static_cast<int>(answer), static_cast<int>(reading.Answer));
