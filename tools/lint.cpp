@@ -39,12 +39,10 @@ public:
         const std::string text = OneLine(message);
         if (json_) {
             // A position the reader does not know is null, not 0.
-            const auto position = [](int n) { return n > 0 ? Json(n) : Json(nullptr); };
-            const Json d{{"line", position(line)},
-                         {"column", line > 0 ? position(column) : nullptr},
-                         {"severity", severity},
-                         {"message", HostTextToUtf8(text)}};
-            std::printf("%s\n    %s", written_ == 0 ? "" : ",", d.dump().c_str());
+            const auto position = [](int n) { return n > 0 ? std::to_string(n) : std::string("null"); };
+            std::printf("%s\n    {\"line\":%s,\"column\":%s,\"severity\":\"%s\",\"message\":%s}",
+                        written_ == 0 ? "" : ",", position(line).c_str(), position(line > 0 ? column : 0).c_str(),
+                        severity, Json(HostTextToUtf8(text)).dump().c_str());
         } else {
             std::printf("%s%s: %s: %s\n", shown_.c_str(), Position(line, column).c_str(), severity, text.c_str());
         }
