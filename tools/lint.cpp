@@ -5,7 +5,6 @@
 
 #include "f_util.h"
 #include "runtime/NativeFile.h"
-#include "runtime/ReadBounded.h"
 
 #include <nlohmann/json.hpp>
 
@@ -164,10 +163,7 @@ xml::DocumentPtr Load(const std::string& file, xml::LoadStatus& status)
         return document;
     }
     FileError error = FileError::None;
-    const auto content = ReadBounded(0, xml::kMaxFileBytes, &error, [](char* buffer, std::size_t size) {
-        const std::size_t n = std::fread(buffer, 1, size, stdin);
-        return n == 0 && std::ferror(stdin) != 0 ? -1LL : static_cast<long long>(n);
-    });
+    const auto content = ReadStandardInput(xml::kMaxFileBytes, &error);
     if (content) return xml::ParseDocument(*content, &status);
     status.error = error == FileError::TooLarge ? xml::LoadError::TooLarge : xml::LoadError::Unreadable;
     if (error == FileError::Unreadable) status.message = LastSystemError();
