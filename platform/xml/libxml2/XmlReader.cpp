@@ -141,11 +141,14 @@ struct Load {
     // a converted copy of it, whose offsets are not content's.
     std::size_t Offset() const
     {
-        if (ctxt->input->buf != nullptr && ctxt->input->buf->encoder != nullptr) return content.size() + 1;
-        return static_cast<std::size_t>(xmlByteConsumed(ctxt));
+        const xmlParserInput& in = *ctxt->input;
+        if (in.buf != nullptr && in.buf->encoder != nullptr) return content.size() + 1;
+        // What xmlByteConsumed gives where nothing is converted, without its call.
+        return static_cast<std::size_t>(in.consumed) + static_cast<std::size_t>(in.cur - in.base);
     }
 
-    // Called as each callback ends: the next node starts at or after here.
+    // Called as each callback of markup ends: the next node starts at or
+    // after here. Text moves it on no further than markup's search needs.
     void Passed()
     {
         const std::size_t at = Offset();
@@ -162,12 +165,19 @@ struct Load {
             node.line = ctxt->input->line;
             return;
         }
+        // Plain pointers: this runs for every node, in every build.
+        const char* const bytes = content.data();
+        const std::size_t size = content.size();
         std::size_t at = lastEnd;
         if (node.kind == NodeKind::Text) {
-            const std::size_t text = content.find_first_not_of(" \t\r\n", at);
-            if (text != std::string_view::npos && content[text] != '<') at = text;
+            std::size_t text = at;
+            while (text < size && (bytes[text] == ' ' || bytes[text] == '\t' || bytes[text] == '\r' || bytes[text] == '\n')) {
+                ++text;
+            }
+            if (text < size && bytes[text] != '<') at = text;
         } else {
-            at = std::min(content.find('<', at), content.size());
+            const void* markup = at < size ? std::memchr(bytes + at, '<', size - at) : nullptr;
+            at = markup != nullptr ? static_cast<std::size_t>(static_cast<const char*>(markup) - bytes) : size;
         }
         // Starts only move forward, so each byte is counted once.
         if (at < counted) {
@@ -176,8 +186,8 @@ struct Load {
             characters = 0;
         }
         for (; counted < at; ++counted) {
-            const char c = content[counted];
-            if (c == '\n' || (c == '\r' && (counted + 1 == content.size() || content[counted + 1] != '\n'))) {
+            const char c = bytes[counted];
+            if (c == '\n' || (c == '\r' && (counted + 1 == size || bytes[counted + 1] != '\n'))) {
                 ++line;
                 characters = 0;
             } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
@@ -216,7 +226,6 @@ void Guarded(void* userData, Body body)
     } catch (...) {
         load.Refuse("out of memory");
     }
-    load.Passed();
 }
 
 // A value as startElementNs gives it, with '&' decoded into spare when it
@@ -246,8 +255,11 @@ void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xm
 void PassTagEnd(void* userData)
 {
     Load& load = LoadOf(userData);
-    if (load.content.substr(load.lastEnd).starts_with("/>")) load.lastEnd += 2;
-    else if (load.content.substr(load.lastEnd).starts_with(">")) load.lastEnd += 1;
+    load.Passed();
+    const std::size_t at = load.lastEnd;
+    const char* const bytes = load.content.data();
+    if (at + 1 < load.content.size() && bytes[at] == '/' && bytes[at + 1] == '>') load.lastEnd += 2;
+    else if (at < load.content.size() && bytes[at] == '>') load.lastEnd += 1;
 }
 
 // Five entries for each attribute: local name, prefix, URI, value, end of
@@ -299,6 +311,7 @@ void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
             load.documentElementClosed = true;
         }
     });
+    LoadOf(userData).Passed();
 }
 
 void Characters(void* userData, const xmlChar* text, int length)
@@ -324,6 +337,7 @@ void AddRowOfKind(void* userData)
     Guarded(userData, [&](Load& load) {
         if (load.depth == 1) load.AddRow(kind);
     });
+    LoadOf(userData).Passed();
 }
 
 void CDataBlock(void* userData, const xmlChar*, int) { AddRowOfKind<NodeKind::CData>(userData); }
