@@ -43,7 +43,14 @@ public:
                         written_ == 0 ? "" : ",", position(line).c_str(), position(line > 0 ? column : 0).c_str(),
                         severity, Json(HostTextToUtf8(text)).dump().c_str());
         } else {
-            std::printf("%s%s: %s: %s\n", shown_.c_str(), Position(line, column).c_str(), severity, text.c_str());
+            // FILE:LINE:COLUMN:, as much of it as is known.
+            if (line > 0 && column > 0) {
+                std::printf("%s:%d:%d: %s: %s\n", shown_.c_str(), line, column, severity, text.c_str());
+            } else if (line > 0) {
+                std::printf("%s:%d: %s: %s\n", shown_.c_str(), line, severity, text.c_str());
+            } else {
+                std::printf("%s: %s: %s\n", shown_.c_str(), severity, text.c_str());
+            }
         }
         ++written_;
     }
@@ -64,12 +71,6 @@ public:
 
 private:
     using Json = nlohmann::ordered_json;
-
-    static std::string Position(int line, int column)
-    {
-        if (line <= 0) return "";
-        return ":" + std::to_string(line) + (column > 0 ? ":" + std::to_string(column) : "");
-    }
 
     std::string shown_;
     bool json_;
