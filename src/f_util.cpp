@@ -1,10 +1,11 @@
 #include "f_util.h"
 
 #include "ModuleLib.h"
-#include "xml/XmlReader.h"
 
 #include <algorithm>
+#include <exception>
 #include <optional>
+#include <utility>
 
 TPortalVerTable PortalVerTable;
 
@@ -19,14 +20,18 @@ AnsiString AttributeText(const xml::Document& document, const xml::Node& node, s
     return xml::Attribute(document, node, name).value_or(AnsiString());
 }
 
-// a equals upper, an ASCII upper-cased text of the same length, once a is
-// upper-cased too; without making the upper-cased copy.
-bool EqualsUpperCased(std::string_view a, const AnsiString& upper)
+// Records why the rows could not be read, where the caller asks; gives the
+// failed load's false. Nothing escapes, running out of memory included.
+bool ReadFailed(xml::LoadStatus* status, const char* why) noexcept
 {
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UpperCaseAscii(a[i]) != upper[i]) return false;
+    if (status == nullptr) return false;
+    status->error = xml::LoadError::ReadFailed;
+    try {
+        status->message = why;
+    } catch (...) {
+        status->message.clear();
     }
-    return true;
+    return false;
 }
 
 // Appends text to the table's text, and gives where it starts there. The
@@ -38,11 +43,11 @@ std::uint32_t Store(const AnsiString& text)
     return at;
 }
 
-}  // namespace
-
 TStaticSetting ReadStaticSetting(const char* Key)
 {
-    TStaticSetting setting{GetAppPath() + kMainFolder + "KXStatic.cfg", false, false, 0};
+    TStaticSetting setting;
+    setting.Asked = true;
+    setting.FileName = GetAppPath() + kMainFolder + "KXStatic.cfg";
     setting.FileFound = FileExists(setting.FileName);
     if (!setting.FileFound) return setting;
     setting.Read = ReadIniValueInt(setting.FileName, "StaticInfo", Key, 0, &setting.Value);
@@ -50,33 +55,43 @@ TStaticSetting ReadStaticSetting(const char* Key)
     return setting;
 }
 
+}  // namespace
+
 std::int32_t GetUserType() { return ReadStaticSetting("UserType").Value; }
 
 std::int32_t GetInnerVerType() { return ReadStaticSetting("InnerVerType").Value; }
 
-bool UserTypeSettles(std::int32_t UserType) { return UserType == 1; }
-
-bool InnerVerTypeSettles(std::int32_t InnerVerType) { return InnerVerType >= 1 && InnerVerType <= 2; }
+std::int32_t DecideInnerVer(const char* RootPath, TInnerVerReading* Reading)
+{
+    TInnerVerReading unrecorded;
+    TInnerVerReading& r = Reading != nullptr ? *Reading : unrecorded;
+    r.UserType = ReadStaticSetting("UserType");
+    if (r.UserType.Value == 1) return r.Answer = 3;
+    r.InnerVerType = ReadStaticSetting("InnerVerType");
+    if (r.InnerVerType.Value >= 1 && r.InnerVerType.Value <= 2) return r.Answer = r.InnerVerType.Value;
+    // Without a root there is no portal version file to read.
+    if (RootPath == nullptr) return r.Answer = 1;
+    return r.Answer = DetectInnerVerBySubApps(StrPas(RootPath), Reading);
+}
 
 extern "C" std::int32_t KXMORVVER_CALL getPortalInVersion(const char* RootPath, std::int32_t /*Reserved*/)
 {
-    if (UserTypeSettles(GetUserType())) return 3;
-    const std::int32_t innerVerType = GetInnerVerType();
-    if (InnerVerTypeSettles(innerVerType)) return innerVerType;
-    // Without a root there is no portal version file to read.
-    if (RootPath == nullptr) return 1;
-    return DetectInnerVerBySubApps(StrPas(RootPath));
+    return DecideInnerVer(RootPath, nullptr);
 }
-
-AnsiString PortalVerFileName(const AnsiString& RootPath) { return RootPath + kMainFolder + "PortalVer.cfg"; }
 
 std::int32_t CountsFor(const AnsiString& Ver) { return Ver == "1" ? 1 : Ver == "2" ? 2 : 0; }
 
-std::int32_t ScanAnswer(bool Ver1Seen, bool Ver2Seen) { return Ver2Seen && !Ver1Seen ? 2 : 1; }
-
-std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath)
+std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath, TInnerVerReading* Reading)
 {
-    if (!LoadPortalVer(PortalVerFileName(RootPath))) return 1;
+    const AnsiString fileName = RootPath + kMainFolder + "PortalVer.cfg";
+    const bool loaded = LoadPortalVer(fileName, Reading != nullptr ? &Reading->LoadStatus : nullptr);
+    if (Reading != nullptr) {
+        Reading->Scanned = true;
+        Reading->PortalVerFile = fileName;
+        Reading->Loaded = loaded;
+        Reading->Rows = loaded ? PortalVerTable.Rows.size() : 0;
+    }
+    if (!loaded) return 1;
 
     bool ver1Seen = false;
     bool ver2Seen = false;
@@ -84,25 +99,33 @@ std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath)
     GetALLSubAppCodeList(&subApps);
     const int count = subApps.Count();
     for (int i = 0; i < count; ++i) {
+        TSubAppLookup lookup;
         const TSubAppInfo* info = GetpSubAppInfo(subApps[i]);
         // A code without a record counts for neither version.
-        if (info == nullptr) continue;
-        AnsiString ver;
-        FindSubAppVer(ExtractFileName(FromShortString(info->ModulePath)), ver);
-        const std::int32_t counts = CountsFor(ver);
-        ver1Seen = ver1Seen || counts == 1;
-        ver2Seen = ver2Seen || counts == 2;
+        if (info != nullptr) {
+            lookup.HasRecord = true;
+            lookup.ModulePath = FromShortString(info->ModulePath);
+            lookup.FileName = ExtractFileName(lookup.ModulePath);
+            FindSubAppVer(lookup.FileName, lookup.Ver);
+            lookup.CountsFor = CountsFor(lookup.Ver);
+            ver1Seen = ver1Seen || lookup.CountsFor == 1;
+            ver2Seen = ver2Seen || lookup.CountsFor == 2;
+        }
+        if (Reading != nullptr) {
+            lookup.Code = subApps[i];
+            Reading->SubApps.push_back(std::move(lookup));
+        }
     }
-    return ScanAnswer(ver1Seen, ver2Seen);
+    return ver2Seen && !ver1Seen ? 2 : 1;
 }
 
-bool LoadPortalVer(const AnsiString& FileName)
+bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
 {
     try {
-        const xml::DocumentPtr document = xml::LoadDocument(FileName);
+        const xml::DocumentPtr document = xml::LoadDocument(FileName, Status);
         if (!document) return false;
         const xml::Node* root = xml::DocumentElement(*document);
-        if (root == nullptr) return false;
+        if (root == nullptr) return ReadFailed(Status, "the document has no document element");
         const std::vector<const xml::Node*> rows = xml::ChildNodes(*document, *root);
         PortalVerTable.Rows.resize(rows.size());
         PortalVerTable.NameLength.resize(rows.size());
@@ -125,8 +148,10 @@ bool LoadPortalVer(const AnsiString& FileName)
             row.VerAt -= static_cast<std::uint32_t>(start);
         }
         return true;
+    } catch (const std::exception& e) {
+        return ReadFailed(Status, e.what());
     } catch (...) {
-        return false;
+        return ReadFailed(Status, "an unknown failure");
     }
 }
 
@@ -139,12 +164,11 @@ AnsiString NormaliseVer(const AnsiString& Ver)
 void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver)
 {
     Ver = "unKnow";
-    const AnsiString name = UpperCase(FileName);
     // Only rows whose name has the length of this one are compared.
     const std::vector<std::uint32_t>& lengths = PortalVerTable.NameLength;
-    for (auto at = lengths.begin(); (at = std::find(at, lengths.end(), name.size())) != lengths.end(); ++at) {
+    for (auto at = lengths.begin(); (at = std::find(at, lengths.end(), FileName.size())) != lengths.end(); ++at) {
         const auto i = static_cast<std::size_t>(at - lengths.begin());
-        if (EqualsUpperCased(RowName(i), name)) {
+        if (SameTextAscii(RowName(i), FileName)) {
             Ver = RowVer(i);
             return;
         }

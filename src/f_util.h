@@ -5,6 +5,7 @@
 
 #include "Platform.h"
 #include "runtime/Runtime.h"
+#include "xml/XmlReader.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,40 +50,59 @@ std::int32_t GetInnerVerType();
 
 // What one read of a static setting found.
 struct TStaticSetting {
-    AnsiString FileName;  // the settings file's path
-    bool FileFound;       // false: the setting was not asked for
-    bool Read;            // the module library gave a value
-    std::int32_t Value;   // the setting, or 0
+    bool Asked = false;      // false where an earlier setting settled the answer
+    AnsiString FileName;     // the settings file's path
+    bool FileFound = false;  // false: the module library was not asked
+    bool Read = false;       // the module library gave a value
+    std::int32_t Value = 0;  // the setting, or 0
 };
-TStaticSetting ReadStaticSetting(const char* Key);
 
-// Whether a setting's value settles the answer: UserType 1 gives 3, an
-// InnerVerType of 1 or 2 is the answer itself.
-bool UserTypeSettles(std::int32_t UserType);
-bool InnerVerTypeSettles(std::int32_t InnerVerType);
+// One sub-application as the scan looked it up.
+struct TSubAppLookup {
+    AnsiString Code;
+    bool HasRecord = false;  // the module library gave a record for the code
+    AnsiString ModulePath;   // the record's module path
+    AnsiString FileName;     // the name looked up
+    AnsiString Ver;          // what FindSubAppVer gave
+    std::int32_t CountsFor = 0;
+};
+
+// Everything one query read, in the order it read it, and its answer.
+struct TInnerVerReading {
+    TStaticSetting UserType;
+    TStaticSetting InnerVerType;
+    bool Scanned = false;  // neither setting settled the answer
+    AnsiString PortalVerFile;
+    bool Loaded = false;
+    xml::LoadStatus LoadStatus;  // why the file did not load
+    std::size_t Rows = 0;        // of the table, once loaded
+    std::vector<TSubAppLookup> SubApps;
+    std::int32_t Answer = 0;
+};
+
+// The query's decision: 3, 1 or 2 for the root path RootPath, as
+// getPortalInVersion answers. Where Reading is given, it is filled with what
+// was read on the way; getPortalInVersion gives none.
+std::int32_t DecideInnerVer(const char* RootPath, TInnerVerReading* Reading);
 
 // 2 when some sub-application of the host is listed with version "2" in the
 // portal version file under RootPath and none with version "1"; 1 otherwise,
-// also when that file cannot be loaded.
-std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath);
-
-// The portal version file's path under RootPath, joined without a separator.
-AnsiString PortalVerFileName(const AnsiString& RootPath);
+// also when that file cannot be loaded. Records what it read in Reading
+// when given.
+std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath, TInnerVerReading* Reading = nullptr);
 
 // The version a sub-application counts for with the version text Ver: 1 or
 // 2 for exactly "1" or "2", 0 for any other text.
 std::int32_t CountsFor(const AnsiString& Ver);
-
-// The scan's answer once the versions seen are known.
-std::int32_t ScanAnswer(bool Ver1Seen, bool Ver2Seen);
 
 // A row's version text as the table stores it: "1" for an integer other
 // than 1 and 2, anything else as written.
 AnsiString NormaliseVer(const AnsiString& Ver);
 
 // Loads the portal version file at the full path FileName into
-// PortalVerTable. False on any failure; nothing escapes and nothing is said.
-bool LoadPortalVer(const AnsiString& FileName);
+// PortalVerTable. False on any failure, with the reason in Status when
+// given; nothing escapes and nothing is said.
+bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status = nullptr);
 
 // Sets Ver to the version text of the first row whose name equals FileName
 // when ASCII letter case is ignored, or to "unKnow" when no row does.

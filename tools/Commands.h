@@ -6,22 +6,40 @@
 
 #include "xml/XmlReader.h"
 
+// What lint shows of one file unless told otherwise, as compilers stop
+// after so many errors.
+constexpr std::size_t kDefaultMaxDiagnostics = 100;
+
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-// [--trace] [--json] [--root ROOT] [-h|--help] [--version] [--] [APP_DIR],
-// with only the flags allowed; the argument after --root is its value,
-// whatever it looks like. Raises std::invalid_argument for anything else.
-struct QueryArgs {
+// The options that a command takes besides -h, --help and --version.
+struct AllowedArgs {
     bool trace = false;
     bool json = false;
+    bool root = false;
+    bool strict = false;
+    bool maxDiagnostics = false;
+};
+
+// A command line of the options allowed and at most one operand (APP_DIR or
+// FILE), in the usual conventions: "--" ends the options, "-" alone is an
+// operand, and the argument after an option that takes a value is that
+// value, whatever it looks like. Raises std::invalid_argument for anything
+// else.
+struct CommandArgs {
+    bool trace = false;
+    bool json = false;
+    bool strict = false;
     bool help = false;     // -h, --help
     bool version = false;  // --version
     std::optional<std::string> root;
-    std::string appDir = ".";
+    std::size_t maxDiagnostics = kDefaultMaxDiagnostics;  // 0: no limit
+    std::optional<std::string> operand;
 };
-QueryArgs ParseQueryArgs(const std::vector<std::string>& args, bool allowTrace, bool allowJson);
+CommandArgs ParseCommandArgs(const std::vector<std::string>& args, const AllowedArgs& allowed, bool fileOperand);
 
 // Checks that appDir is a folder, points the module library at it, and loads
 // the library's query; rootPath is root, or appDir with a separator. Prints

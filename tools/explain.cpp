@@ -4,144 +4,81 @@
 #include "Host.h"
 #include "Text.h"
 
-#include "ModuleLib.h"
-#include "runtime/NativeFile.h"
 #include "f_util.h"
+#include "runtime/NativeFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
-#include <optional>
 #include <stdexcept>
 
 namespace {
 
-struct Setting {
-    const char* key;
-    bool asked = false;  // false where an earlier setting settled the answer
-    TStaticSetting read{};
-    bool settles = false;
-};
-
-struct SubApp {
-    std::string code;
-    std::optional<std::string> modulePath;  // nullopt: no record
-    std::string fileName;
-    std::string version;
-    std::int32_t countsFor = 0;
-};
-
-// What the library read and found, step by step, without words.
-struct Explanation {
-    std::int32_t answer = 0;
-    Setting userType{"UserType"};
-    Setting innerVerType{"InnerVerType"};
-    bool scanned = false;
-    std::string portalVerFile;
-    bool loaded = false;
-    xml::LoadStatus loadStatus;
-    std::size_t rows = 0;
-    std::vector<SubApp> subApps;
-    std::vector<std::string> version1;  // the codes that count for each version
-    std::vector<std::string> version2;
-};
-
-std::string SettingText(const Setting& s)
+// The codes of the sub-applications that count for version.
+std::vector<std::string> CountingFor(const TInnerVerReading& r, std::int32_t version)
 {
-    if (!s.asked) return "not read: the answer was already settled";
-    if (!s.read.FileFound) {
-        const std::string why = WhyUnreachable(s.read.FileName);
-        return "counts as 0: the settings file cannot be read (" + (why.empty() ? "not a file" : why) + ")";
+    std::vector<std::string> codes;
+    for (const TSubAppLookup& app : r.SubApps) {
+        if (app.CountsFor == version) codes.push_back(app.Code);
     }
-    if (!s.read.Read) return "could not be read, counts as 0";
-    return std::to_string(s.read.Value) + (s.settles ? ", which settles the answer" : ", which settles nothing");
+    return codes;
 }
 
-// Reads what the library reads, the way it reads it.
-Explanation Examine(const std::string& root)
+// Which setting settled the answer, from how far the query went.
+bool UserTypeSettled(const TInnerVerReading& r) { return r.UserType.Asked && !r.InnerVerType.Asked; }
+bool InnerVerTypeSettled(const TInnerVerReading& r) { return r.InnerVerType.Asked && !r.Scanned; }
+
+std::string SettingText(const TStaticSetting& s, bool settles)
 {
-    Explanation e;
-    e.userType.asked = true;
-    e.userType.read = ReadStaticSetting(e.userType.key);
-    e.userType.settles = UserTypeSettles(e.userType.read.Value);
-    if (e.userType.settles) {
-        e.answer = 3;
-        return e;
+    if (!s.Asked) return "not read: the answer was already settled";
+    if (!s.FileFound) {
+        const std::string why = WhyUnreachable(s.FileName);
+        return "counts as 0: the settings file cannot be read (" + (why.empty() ? "not a file" : why) + ")";
     }
-    e.innerVerType.asked = true;
-    e.innerVerType.read = ReadStaticSetting(e.innerVerType.key);
-    e.innerVerType.settles = InnerVerTypeSettles(e.innerVerType.read.Value);
-    if (e.innerVerType.settles) {
-        e.answer = e.innerVerType.read.Value;
-        return e;
-    }
-
-    e.scanned = true;
-    e.portalVerFile = PortalVerFileName(root);
-    e.loaded = LoadPortalVer(e.portalVerFile);
-    e.answer = 1;
-    if (!e.loaded) {
-        // The library says only that the load failed; the reader says why.
-        xml::LoadDocument(e.portalVerFile, &e.loadStatus);
-        return e;
-    }
-    e.rows = PortalVerTable.Rows.size();
-
-    TStringList codes;
-    GetALLSubAppCodeList(&codes);
-    for (int i = 0; i < codes.Count(); ++i) {
-        SubApp app{codes[i], std::nullopt, "", "", 0};
-        if (const TSubAppInfo* info = GetpSubAppInfo(app.code)) {
-            app.modulePath = FromShortString(info->ModulePath);
-            app.fileName = ExtractFileName(*app.modulePath);
-            FindSubAppVer(app.fileName, app.version);
-            app.countsFor = CountsFor(app.version);
-        }
-        if (app.countsFor == 1) e.version1.push_back(app.code);
-        if (app.countsFor == 2) e.version2.push_back(app.code);
-        e.subApps.push_back(std::move(app));
-    }
-    e.answer = ScanAnswer(!e.version1.empty(), !e.version2.empty());
-    return e;
+    if (!s.Read) return "could not be read, counts as 0";
+    return std::to_string(s.Value) + (settles ? ", which settles the answer" : ", which settles nothing");
 }
 
 // Why the answer is what it is, in one line.
-std::string Reason(const Explanation& e)
+std::string Reason(const TInnerVerReading& r)
 {
-    if (e.userType.settles) return "UserType is 1";
-    if (e.innerVerType.settles) return "InnerVerType is " + std::to_string(e.innerVerType.read.Value);
-    if (!e.loaded) return "the portal version file did not load (" + LoadErrorText(e.loadStatus) + ")";
+    if (UserTypeSettled(r)) return "UserType is 1";
+    if (InnerVerTypeSettled(r)) return "InnerVerType is " + std::to_string(r.InnerVerType.Value);
+    if (!r.Loaded) return "the portal version file did not load (" + LoadErrorText(r.LoadStatus) + ")";
     const auto listed = [](const std::vector<std::string>& codes) {
         return (codes.size() == 1 ? "sub-application " : "sub-applications ") + JoinedList(codes) +
                (codes.size() == 1 ? " is" : " are");
     };
-    if (e.answer == 2) return listed(e.version2) + " listed with version 2 and none with version 1";
-    if (!e.version1.empty()) return listed(e.version1) + " listed with version 1";
-    if (e.subApps.empty()) return "the host lists no sub-applications";
+    const std::vector<std::string> version1 = CountingFor(r, 1);
+    if (r.Answer == 2) return listed(CountingFor(r, 2)) + " listed with version 2 and none with version 1";
+    if (!version1.empty()) return listed(version1) + " listed with version 1";
+    if (r.SubApps.empty()) return "the host lists no sub-applications";
     return "no sub-application is listed with version 1 or 2";
 }
 
-void PrintText(const Explanation& e)
+std::string ModulePathText(const TSubAppLookup& app) { return app.HasRecord ? app.ModulePath : "(no record)"; }
+
+void PrintText(const TInnerVerReading& r)
 {
-    std::printf("Settings (%s)\n", e.userType.read.FileName.c_str());
-    std::printf("  UserType      %s\n", SettingText(e.userType).c_str());
-    std::printf("  InnerVerType  %s\n", SettingText(e.innerVerType).c_str());
-    if (e.scanned) {
-        std::printf("Portal version file (%s)\n", e.portalVerFile.c_str());
-        if (e.loaded) std::printf("  loaded, %zu rows\n", e.rows);
-        else std::printf("  did not load: %s\n", LoadErrorText(e.loadStatus).c_str());
+    std::printf("Settings (%s)\n", r.UserType.FileName.c_str());
+    std::printf("  UserType      %s\n", SettingText(r.UserType, UserTypeSettled(r)).c_str());
+    std::printf("  InnerVerType  %s\n", SettingText(r.InnerVerType, InnerVerTypeSettled(r)).c_str());
+    if (r.Scanned) {
+        std::printf("Portal version file (%s)\n", r.PortalVerFile.c_str());
+        if (r.Loaded) std::printf("  loaded, %zu rows\n", r.Rows);
+        else std::printf("  did not load: %s\n", LoadErrorText(r.LoadStatus).c_str());
     }
-    if (e.loaded) {
-        std::printf("Sub-applications (%zu)\n", e.subApps.size());
+    if (r.Loaded) {
+        std::printf("Sub-applications (%zu)\n", r.SubApps.size());
         std::size_t widths[4] = {4, 11, 9, 7};
         const auto widen = [&](std::size_t column, const std::string& text) {
             widths[column] = std::max(widths[column], text.size());
         };
-        for (const SubApp& app : e.subApps) {
-            widen(0, app.code);
-            widen(1, app.modulePath.value_or("(no record)"));
-            widen(2, app.fileName);
-            widen(3, app.version);
+        for (const TSubAppLookup& app : r.SubApps) {
+            widen(0, app.Code);
+            widen(1, ModulePathText(app));
+            widen(2, app.FileName);
+            widen(3, app.Ver);
         }
         const auto row = [&](const std::string& a, const std::string& b, const std::string& c, const std::string& d,
                              const std::string& last) {
@@ -150,44 +87,44 @@ void PrintText(const Explanation& e)
                         static_cast<int>(widths[3]), d.c_str(), last.c_str());
         };
         row("CODE", "MODULE PATH", "FILE NAME", "VERSION", "COUNTS FOR");
-        for (const SubApp& app : e.subApps) {
-            row(app.code, app.modulePath.value_or("(no record)"), app.fileName, app.modulePath ? app.version : "",
-                app.countsFor == 0 ? "neither" : std::to_string(app.countsFor));
+        for (const TSubAppLookup& app : r.SubApps) {
+            row(app.Code, ModulePathText(app), app.FileName, app.Ver,
+                app.CountsFor == 0 ? "neither" : std::to_string(app.CountsFor));
         }
     }
-    std::printf("Answer\n  %d: %s\n", static_cast<int>(e.answer), Reason(e).c_str());
+    std::printf("Answer\n  %d: %s\n", static_cast<int>(r.Answer), Reason(r).c_str());
 }
 
 using Json = nlohmann::ordered_json;
 
-Json SettingJson(const Setting& s)
+Json SettingJson(const TStaticSetting& s, bool settles)
 {
-    return Json{{"asked", s.asked}, {"fileFound", s.read.FileFound}, {"read", s.read.Read},
-                {"value", s.read.Value}, {"settles", s.settles}};
+    return Json{{"asked", s.Asked}, {"fileFound", s.FileFound}, {"read", s.Read}, {"value", s.Value},
+                {"settles", settles}};
 }
 
-void PrintJson(const Explanation& e)
+void PrintJson(const TInnerVerReading& r)
 {
-    Json json{{"answer", e.answer},
-              {"reason", HostTextToUtf8(Reason(e))},
+    Json json{{"answer", r.Answer},
+              {"reason", HostTextToUtf8(Reason(r))},
               {"settings",
-               {{"file", HostTextToUtf8(e.userType.read.FileName)},
-                {"UserType", SettingJson(e.userType)},
-                {"InnerVerType", SettingJson(e.innerVerType)}}},
+               {{"file", HostTextToUtf8(r.UserType.FileName)},
+                {"UserType", SettingJson(r.UserType, UserTypeSettled(r))},
+                {"InnerVerType", SettingJson(r.InnerVerType, InnerVerTypeSettled(r))}}},
               {"portalVersion", nullptr},
               {"subApps", Json::array()}};
-    if (e.scanned) {
-        json["portalVersion"] = {{"file", HostTextToUtf8(e.portalVerFile)},
-                                 {"loaded", e.loaded},
-                                 {"rows", e.rows},
-                                 {"error", e.loaded ? Json(nullptr) : Json(HostTextToUtf8(LoadErrorText(e.loadStatus)))}};
+    if (r.Scanned) {
+        json["portalVersion"] = {{"file", HostTextToUtf8(r.PortalVerFile)},
+                                 {"loaded", r.Loaded},
+                                 {"rows", r.Rows},
+                                 {"error", r.Loaded ? Json(nullptr) : Json(HostTextToUtf8(LoadErrorText(r.LoadStatus)))}};
     }
-    for (const SubApp& app : e.subApps) {
-        json["subApps"].push_back({{"code", HostTextToUtf8(app.code)},
-                                   {"modulePath", app.modulePath ? Json(HostTextToUtf8(*app.modulePath)) : Json(nullptr)},
-                                   {"fileName", HostTextToUtf8(app.fileName)},
-                                   {"version", HostTextToUtf8(app.version)},
-                                   {"countsFor", app.countsFor == 0 ? Json(nullptr) : Json(app.countsFor)}});
+    for (const TSubAppLookup& app : r.SubApps) {
+        json["subApps"].push_back({{"code", HostTextToUtf8(app.Code)},
+                                   {"modulePath", app.HasRecord ? Json(HostTextToUtf8(app.ModulePath)) : Json(nullptr)},
+                                   {"fileName", HostTextToUtf8(app.FileName)},
+                                   {"version", HostTextToUtf8(app.Ver)},
+                                   {"countsFor", app.CountsFor == 0 ? Json(nullptr) : Json(app.CountsFor)}});
     }
     std::puts(json.dump(2).c_str());
 }
@@ -204,39 +141,44 @@ std::string LoadErrorText(const xml::LoadStatus& status)
     case xml::LoadError::Unreadable: return "cannot be read";
     case xml::LoadError::DocumentType: return "it has a document type declaration";
     case xml::LoadError::Unavailable: return "the XML reader is not available on this thread";
+    case xml::LoadError::ReadFailed: return OneLine("its rows could not be read: " + status.message);
     case xml::LoadError::NotWellFormed: break;
     }
     std::string text = "not well-formed";
     if (status.line > 0) text += " at line " + std::to_string(status.line) + " column " + std::to_string(status.column);
     if (!status.message.empty()) text += ": " + status.message;
-    return text;
+    return OneLine(text);
 }
 
 int Explain(const std::vector<std::string>& args)
 {
-    const QueryArgs options = ParseQueryArgs(args, false, true);
+    const CommandArgs options = ParseCommandArgs(args, {.json = true, .root = true}, false);
     if (options.help) return PrintUsage();
     if (options.version) return PrintVersion();
     getPortalInVersion_t query = nullptr;
     std::string rootPath;
-    if (const int status = PrepareQuery(options.appDir, options.root, false, query, rootPath); status != 0) {
+    if (const int status = PrepareQuery(options.operand.value_or("."), options.root, false, query, rootPath); status != 0) {
         return status;
     }
 
-    Explanation e;
+    TInnerVerReading reading;
     try {
+        // What is shown is read by the library's own routine, linked in; the
+        // answer is the library's, through its export, and the two must agree.
+        DecideInnerVer(rootPath.c_str(), &reading);
+        // Everything shown is in the reading: the table goes before the
+        // library builds its own, so that the two are never held at once.
+        PortalVerTable = TPortalVerTable{};
         const std::int32_t answer = query(rootPath.c_str(), 0);
-        e = Examine(rootPath);
-        // The answer shown is the library's; the explanation must agree.
-        if (e.answer != answer) {
+        if (reading.Answer != answer) {
             std::fprintf(stderr, "portalver: the library answers %d, but its explanation gives %d\n",
-                         static_cast<int>(answer), static_cast<int>(e.answer));
+                         static_cast<int>(answer), static_cast<int>(reading.Answer));
             return 1;
         }
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "portalver: the query failed: %s\n", error.what());
+        std::fprintf(stderr, "portalver: the query failed: %s\n", OneLine(error.what()).c_str());
         return 1;
     }
-    options.json ? PrintJson(e) : PrintText(e);
+    options.json ? PrintJson(reading) : PrintText(reading);
     return 0;
 }

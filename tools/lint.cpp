@@ -3,59 +3,81 @@
 #include "Commands.h"
 #include "Text.h"
 
-#include "runtime/NativeFile.h"
-#include "runtime/ReadBounded.h"
-#include "xml/DocumentFile.h"
 #include "f_util.h"
+#include "runtime/NativeFile.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <map>
-#include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
-struct Diagnostic {
-    int line;    // 0 where the reader does not say
-    int column;
-    bool error;
-    std::string message;
-};
-
-class Linter {
+// Writes each diagnostic as it is found, text or JSON, up to a number per
+// file; those beyond it are counted, not kept.
+class Report {
 public:
-    explicit Linter(const std::string& content)
+    Report(std::string shown, bool json, std::size_t limit) : shown_(std::move(shown)), json_(json), limit_(limit)
     {
-        std::istringstream in(content);
-        for (std::string line; std::getline(in, line);) lines_.push_back(line);
+        if (json_) std::printf("{\n  \"file\": %s,\n  \"diagnostics\": [", Json(HostTextToUtf8(shown_)).dump().c_str());
     }
 
     void Add(const xml::Node& node, bool error, const std::string& message)
     {
-        const int line = xml::LineOf(node);
-        diagnostics_.push_back({line, ColumnOf(line), error, message});
+        AddAt(xml::LineOf(node), xml::ColumnOf(node), error, message);
     }
+
+    // line and column 0 where the position is not known.
     void AddAt(int line, int column, bool error, const std::string& message)
     {
-        diagnostics_.push_back({line, column, error, message});
+        (error ? errors_ : warnings_) += 1;
+        if (limit_ != 0 && written_ == limit_) return;
+        const char* severity = error ? "error" : "warning";
+        const std::string text = OneLine(message);
+        if (json_) {
+            // A position the reader does not know is null, not 0.
+            const auto position = [](int n) { return n > 0 ? std::to_string(n) : std::string("null"); };
+            std::printf("%s\n    {\"line\":%s,\"column\":%s,\"severity\":\"%s\",\"message\":%s}",
+                        written_ == 0 ? "" : ",", position(line).c_str(), position(line > 0 ? column : 0).c_str(),
+                        severity, Json(HostTextToUtf8(text)).dump().c_str());
+        } else {
+            // FILE:LINE:COLUMN:, as much of it as is known.
+            if (line > 0 && column > 0) {
+                std::printf("%s:%d:%d: %s: %s\n", shown_.c_str(), line, column, severity, text.c_str());
+            } else if (line > 0) {
+                std::printf("%s:%d: %s: %s\n", shown_.c_str(), line, severity, text.c_str());
+            } else {
+                std::printf("%s: %s: %s\n", shown_.c_str(), severity, text.c_str());
+            }
+        }
+        ++written_;
     }
 
-    const std::vector<Diagnostic>& diagnostics() const { return diagnostics_; }
+    // Closes the report; gives the exit status.
+    int Finish(bool strict) const
+    {
+        const std::size_t more = errors_ + warnings_ - written_;
+        if (json_) {
+            std::printf("%s],\n  \"errors\": %zu,\n  \"warnings\": %zu,\n  \"notShown\": %zu\n}\n",
+                        written_ == 0 ? "" : "\n  ", errors_, warnings_, more);
+        } else if (more > 0) {
+            std::printf("%s: note: %zu more %s not shown (--max-diagnostics %zu; 0 shows all)\n", shown_.c_str(), more,
+                        more == 1 ? "diagnostic" : "diagnostics", limit_);
+        }
+        return errors_ > 0 ? 2 : strict && warnings_ > 0 ? 1 : 0;
+    }
 
 private:
-    // Where the line's text starts.
-    int ColumnOf(int line) const
-    {
-        if (line <= 0 || line > static_cast<int>(lines_.size())) return line > 0 ? 1 : 0;
-        const std::string& text = lines_[static_cast<std::size_t>(line - 1)];
-        const std::size_t first = text.find_first_not_of(" \t\r");
-        return first == std::string::npos ? 1 : static_cast<int>(first) + 1;
-    }
+    using Json = nlohmann::ordered_json;
 
-    std::vector<std::string> lines_;
-    std::vector<Diagnostic> diagnostics_;
+    std::string shown_;
+    bool json_;
+    std::size_t limit_;
+    std::size_t errors_ = 0;
+    std::size_t warnings_ = 0;
+    std::size_t written_ = 0;
 };
 
 const char* KindName(xml::NodeKind kind)
@@ -69,18 +91,16 @@ const char* KindName(xml::NodeKind kind)
     }
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 // The attribute the file names in another letter case, if any.
 std::optional<std::string> OtherCase(const std::vector<AnsiString>& names, const std::string& wanted)
 {
     for (const AnsiString& text : names) {
-        if (text != wanted && UpperCase(text) == UpperCase(wanted)) return text;
+        if (text != wanted && SameTextAscii(text, wanted)) return text;
     }
     return std::nullopt;
 }
 
-void CheckRow(Linter& lint, const xml::Document& document, const xml::Node& row,
+void CheckRow(Report& lint, const xml::Document& document, const xml::Node& row,
               std::map<std::string, int>& firstLines)
 {
     if (xml::KindOf(row) != xml::NodeKind::Element) {
@@ -131,107 +151,62 @@ void CheckRow(Linter& lint, const xml::Document& document, const xml::Node& row,
     }
 }
 
-// The text of file, or of standard input for "-", read as the library reads
-// its file: of at most the reader's limit, and never from a FIFO or device.
-std::optional<std::string> ReadInput(const std::string& file, xml::LoadStatus& status)
+// The document in file, or in standard input for "-", read as the library
+// reads its file: of at most the reader's limit, and never from a FIFO or
+// device.
+xml::DocumentPtr Load(const std::string& file, xml::LoadStatus& status)
 {
     if (file != "-") {
-        auto content = xml::ReadDocumentFile(file, &status);
-        if (!content && (status.error == xml::LoadError::Missing || status.error == xml::LoadError::Unreadable)) {
+        xml::DocumentPtr document = xml::LoadDocument(file, &status);
+        if (status.error == xml::LoadError::Missing || status.error == xml::LoadError::Unreadable) {
             status.message = WhyUnreachable(file);
         }
-        return content;
+        return document;
     }
     FileError error = FileError::None;
-    auto content = ReadBounded(0, xml::kMaxFileBytes, &error, [](char* buffer, std::size_t size) {
-        const std::size_t n = std::fread(buffer, 1, size, stdin);
-        return n == 0 && std::ferror(stdin) != 0 ? -1LL : static_cast<long long>(n);
-    });
-    if (error == FileError::TooLarge) status.error = xml::LoadError::TooLarge;
-    if (error == FileError::Unreadable) {
-        status.error = xml::LoadError::Unreadable;
-        status.message = LastSystemError();
-    }
-    return content;
+    const auto content = ReadStandardInput(xml::kMaxFileBytes, &error);
+    if (content) return xml::ParseDocument(*content, &status);
+    status.error = error == FileError::TooLarge ? xml::LoadError::TooLarge : xml::LoadError::Unreadable;
+    if (error == FileError::Unreadable) status.message = LastSystemError();
+    return nullptr;
 }
 
-std::vector<Diagnostic> Check(const std::string& file)
+void Check(const std::string& file, Report& lint)
 {
     xml::LoadStatus status;
-    const std::optional<std::string> content = ReadInput(file, status);
-    if (!content) {
-        const std::string why = status.message.empty() ? "" : " (" + status.message + ")";
-        return {{0, 0, true, "the file will not load: " + LoadErrorText(status) + why}};
-    }
-    Linter lint(*content);
     // The reader raises what its parser's objects or the code page fail in;
     // that is an error of the check, not a fault of the file's.
     try {
-        const xml::DocumentPtr document = xml::ParseDocument(*content, &status);
+        const xml::DocumentPtr document = Load(file, status);
         if (!document) {
-            lint.AddAt(status.line, status.column, true, "the file will not load: " + LoadErrorText(status));
-            return lint.diagnostics();
+            const bool parsed = status.error == xml::LoadError::NotWellFormed;
+            const std::string why = parsed || status.message.empty() ? "" : " (" + status.message + ")";
+            lint.AddAt(parsed ? status.line : 0, parsed ? status.column : 0, true,
+                       "the file will not load: " + LoadErrorText(status) + why);
+            return;
         }
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) {
             lint.AddAt(0, 0, true, "the file has no document element");
-            return lint.diagnostics();
+            return;
         }
         std::map<std::string, int> firstLines;
         for (const xml::Node* row : xml::ChildNodes(*document, *root)) CheckRow(lint, *document, *row, firstLines);
     } catch (const std::runtime_error& e) {
         lint.AddAt(0, 0, true, std::string("the file could not be read through: ") + e.what());
     }
-    return lint.diagnostics();
 }
 
 }  // namespace
 
 int Lint(const std::vector<std::string>& args)
 {
-    bool json = false;
-    bool strict = false;
-    bool operandsOnly = false;
-    std::optional<std::string> file;
-    for (const std::string& arg : args) {
-        if (!operandsOnly && arg == "--") operandsOnly = true;
-        else if (!operandsOnly && (arg == "-h" || arg == "--help")) return PrintUsage();
-        else if (!operandsOnly && arg == "--version") return PrintVersion();
-        else if (!operandsOnly && arg == "--json") json = true;
-        else if (!operandsOnly && arg == "--strict") strict = true;
-        else if (!operandsOnly && arg.starts_with("-") && arg != "-") throw std::invalid_argument("unknown option " + arg);
-        else if (file) throw std::invalid_argument("more than one FILE: " + arg);
-        else file = arg;
-    }
-    if (!file) throw std::invalid_argument("lint needs a FILE");
-    const std::string shown = *file == "-" ? "<stdin>" : *file;
-
-    const std::vector<Diagnostic> diagnostics = Check(*file);
-    int errors = 0;
-    int warnings = 0;
-    nlohmann::ordered_json found = nlohmann::ordered_json::array();
-    for (const Diagnostic& d : diagnostics) {
-        (d.error ? errors : warnings) += 1;
-        const char* severity = d.error ? "error" : "warning";
-        if (json) {
-            // A position the reader does not know is null, not 0.
-            const auto position = [](int n) { return n > 0 ? nlohmann::ordered_json(n) : nlohmann::ordered_json(nullptr); };
-            found.push_back({{"line", position(d.line)},
-                             {"column", d.line > 0 ? position(d.column) : nullptr},
-                             {"severity", severity},
-                             {"message", HostTextToUtf8(d.message)}});
-        } else if (d.line > 0) {
-            std::printf("%s:%d:%d: %s: %s\n", shown.c_str(), d.line, d.column, severity, d.message.c_str());
-        } else {
-            std::printf("%s: %s: %s\n", shown.c_str(), severity, d.message.c_str());
-        }
-    }
-    if (json) {
-        const nlohmann::ordered_json report{{"file", HostTextToUtf8(shown)},
-                                            {"diagnostics", found},
-                                            {"errors", errors},
-                                            {"warnings", warnings}};
-        std::puts(report.dump(2).c_str());
-    }
-    return errors > 0 ? 2 : strict && warnings > 0 ? 1 : 0;
+    const CommandArgs options = ParseCommandArgs(args, {.json = true, .strict = true, .maxDiagnostics = true}, true);
+    if (options.help) return PrintUsage();
+    if (options.version) return PrintVersion();
+    if (!options.operand) throw std::invalid_argument("lint needs a FILE");
+    const std::string& file = *options.operand;
+    Report report(file == "-" ? "<stdin>" : file, options.json, options.maxDiagnostics);
+    Check(file, report);
+    return report.Finish(options.strict);
 }

@@ -8,6 +8,7 @@
 #include "runtime/NativeFile.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -20,7 +21,7 @@ namespace {
 const char* const kUsage =
     "usage: portalver [--trace] [--root ROOT] [APP_DIR]\n"
     "       portalver explain [--json] [--root ROOT] [APP_DIR]\n"
-    "       portalver lint [--json] [--strict] FILE\n"
+    "       portalver lint [--json] [--strict] [--max-diagnostics N] FILE\n"
     "       portalver --help | --version\n"
     "\n"
     "Loads the library as the host does, asks it which inner version of the\n"
@@ -50,16 +51,19 @@ const char* const kUsage =
     "its reason. lint checks a portal version file and prints what will not do\n"
     "what its author meant, as FILE:LINE:COLUMN: warning|error: ...; it exits 0\n"
     "when clean, 1 for warnings with --strict, 2 for errors. --json prints one\n"
-    "JSON object instead. lint - reads the file from standard input.\n";
+    "JSON object instead. lint - reads the file from standard input. lint\n"
+    "shows at most 100 diagnostics of a file, then how many more it found;\n"
+    "--max-diagnostics N shows N (0: all).\n";
 
 int Query(const std::vector<std::string>& args)
 {
-    const QueryArgs options = ParseQueryArgs(args, true, false);
+    const CommandArgs options = ParseCommandArgs(args, {.trace = true, .root = true}, false);
     if (options.help) return PrintUsage();
     if (options.version) return PrintVersion();
     getPortalInVersion_t query = nullptr;
     std::string rootPath;
-    if (const int status = PrepareQuery(options.appDir, options.root, options.trace, query, rootPath); status != 0) {
+    if (const int status = PrepareQuery(options.operand.value_or("."), options.root, options.trace, query, rootPath);
+        status != 0) {
         return status;
     }
 
@@ -106,34 +110,55 @@ int PrintVersion()
     return 0;
 }
 
-QueryArgs ParseQueryArgs(const std::vector<std::string>& args, bool allowTrace, bool allowJson)
+namespace {
+
+// A count of diagnostics, written in decimal digits only.
+std::size_t CountValue(const std::string& option, const std::string& text)
 {
-    QueryArgs options;
-    bool appDirSeen = false;
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw std::invalid_argument(option + " needs a number, not " + Quoted(text));
+    }
+    return value;
+}
+
+}  // namespace
+
+CommandArgs ParseCommandArgs(const std::vector<std::string>& args, const AllowedArgs& allowed, bool fileOperand)
+{
+    CommandArgs options;
     bool operandsOnly = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        // The next argument is the value, whatever it looks like.
+        const auto value = [&]() -> const std::string& {
+            if (++i == args.size()) throw std::invalid_argument(arg + " needs a value");
+            return args[i];
+        };
         if (!operandsOnly && arg == "--") {
             operandsOnly = true;
         } else if (!operandsOnly && (arg == "-h" || arg == "--help")) {
             options.help = true;
         } else if (!operandsOnly && arg == "--version") {
             options.version = true;
-        } else if (!operandsOnly && allowTrace && arg == "--trace") {
+        } else if (!operandsOnly && allowed.trace && arg == "--trace") {
             options.trace = true;
-        } else if (!operandsOnly && allowJson && arg == "--json") {
+        } else if (!operandsOnly && allowed.json && arg == "--json") {
             options.json = true;
-        } else if (!operandsOnly && arg == "--root") {
-            // The next argument is the value, whatever it looks like.
-            if (++i == args.size()) throw std::invalid_argument("--root needs a value");
-            options.root = args[i];
+        } else if (!operandsOnly && allowed.strict && arg == "--strict") {
+            options.strict = true;
+        } else if (!operandsOnly && allowed.root && arg == "--root") {
+            options.root = value();
+        } else if (!operandsOnly && allowed.maxDiagnostics && arg == "--max-diagnostics") {
+            options.maxDiagnostics = CountValue(arg, value());
         } else if (!operandsOnly && arg.starts_with("-") && arg != "-") {
             throw std::invalid_argument("unknown option " + arg);
-        } else if (appDirSeen) {
-            throw std::invalid_argument("more than one APP_DIR: " + arg);
+        } else if (options.operand) {
+            throw std::invalid_argument(std::string(fileOperand ? "more than one FILE: " : "more than one APP_DIR: ") +
+                                        arg);
         } else {
-            options.appDir = arg;
-            appDirSeen = true;
+            options.operand = arg;
         }
     }
     return options;

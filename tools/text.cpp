@@ -9,3 +9,16 @@ std::string JoinedList(const std::vector<std::string>& items)
     }
     return joined;
 }
+
+std::string OneLine(std::string text)
+{
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lineEnd = text[i] == '\n' || text[i] == '\r';
+        if (!lineEnd) text[out++] = text[i];
+        else if (out > 0 && text[out - 1] != ' ') text[out++] = ' ';
+    }
+    text.resize(out);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}

@@ -4,6 +4,8 @@
 // CRLF line ends both work. Lines of any other form are ignored.
 #pragma once
 
+#include "runtime/Runtime.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,9 +22,6 @@ void ForEachIniEntry(std::string_view text, const std::function<bool(const IniEn
 
 // The first value of key in section, both matched without regard to ASCII case.
 std::optional<std::string_view> FindIniValue(std::string_view text, std::string_view section, std::string_view key);
-
-// a and b are equal when ASCII letter case is ignored.
-bool SameTextAscii(std::string_view a, std::string_view b);
 
 // value as a whole decimal 32-bit integer with an optional sign, else nullopt.
 std::optional<std::int32_t> ParseIniInt(std::string_view value);

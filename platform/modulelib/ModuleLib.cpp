@@ -39,8 +39,6 @@ bool Tracing()
     return trace != nullptr && std::strcmp(trace, "1") == 0;
 }
 
-std::string Quoted(const std::string& s) { return '"' + s + '"'; }
-
 // Writes the line that line() makes, which is made only when tracing.
 template <class Line>
 void Trace(Line line)

@@ -16,15 +16,6 @@ std::string_view Trim(std::string_view s)
 
 }  // namespace
 
-bool SameTextAscii(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UpperCaseAscii(a[i]) != UpperCaseAscii(b[i])) return false;
-    }
-    return true;
-}
-
 void ForEachIniEntry(std::string_view text, const std::function<bool(const IniEntry&)>& visit)
 {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);

@@ -18,6 +18,11 @@ enum class FileError { None, Missing, NotRegular, TooLarge, Unreadable };
 // Unicode, through the host's ANSI code page.
 std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error = nullptr);
 
+// All of standard input, if it holds at most maxBytes: read to its end, as a
+// pipe has no size to look at first. A read that fails is Unreadable, with
+// the system's reason in LastSystemError(), never taken for the end.
+std::optional<std::string> ReadStandardInput(std::size_t maxBytes, FileError* error = nullptr);
+
 // What tells one version of a file from the next: its size and the time it
 // was last written, in the platform's own units.
 struct FileStamp {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,13 @@ AnsiString ExtractFileName(const AnsiString& fileName);
 // included, stays; the length never changes.
 inline char UpperCaseAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 AnsiString UpperCase(const AnsiString& s);
+
+// a and b are equal once both are upper-cased in ASCII: the one comparison
+// of names that ignores letter case.
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+// text between double quotes, as diagnostics and traces show a value.
+std::string Quoted(std::string_view text);
 
 // The length of the UTF-8 character that begins with the byte lead; 1 for a
 // byte that begins none.

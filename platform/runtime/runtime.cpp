@@ -1,6 +1,10 @@
 // The runtime routines that are the same on every platform.
 #include "Runtime.h"
 
+#include "NativeFile.h"
+#include "ReadBounded.h"
+
+#include <cstdio>
 #include <limits>
 
 AnsiString UpperCase(const AnsiString& s)
@@ -8,6 +12,22 @@ AnsiString UpperCase(const AnsiString& s)
     AnsiString result = s;
     for (char& c : result) c = UpperCaseAscii(c);
     return result;
+}
+
+bool SameTextAscii(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (UpperCaseAscii(a[i]) != UpperCaseAscii(b[i])) return false;
+    }
+    return true;
+}
+
+std::string Quoted(std::string_view text)
+{
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    return quoted.append(1, '"').append(text).append(1, '"');
 }
 
 AnsiString StrPas(const char* s) { return s == nullptr ? AnsiString() : AnsiString(s); }
@@ -54,4 +74,12 @@ std::int32_t StrToIntDef(const AnsiString& s, std::int32_t def)
         if (magnitude > limit) return def;
     }
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::optional<std::string> ReadStandardInput(std::size_t maxBytes, FileError* error)
+{
+    return ReadBounded(0, maxBytes, error, [](char* buffer, std::size_t size) {
+        const std::size_t n = std::fread(buffer, 1, size, stdin);
+        return n == 0 && std::ferror(stdin) != 0 ? -1LL : static_cast<long long>(n);
+    });
 }

@@ -40,13 +40,14 @@ enum class LoadError {
     DocumentType,   // carries a document type declaration
     NotWellFormed,  // not XML, an empty file included
     Unavailable,    // the parser cannot be started on this thread
+    ReadFailed,     // parsed, but its rows could not be read through
 };
 
 struct LoadStatus {
     LoadError error = LoadError::None;
     int line = 0;         // where parsing stopped, for NotWellFormed; 0 when unknown
     int column = 0;
-    std::string message;  // the parser's own words, for NotWellFormed
+    std::string message;  // the parser's own words, for NotWellFormed; what failed, for ReadFailed
 };
 
 // Reads and parses the whole file at path, named in the host's bytes as the
@@ -82,9 +83,10 @@ std::optional<AnsiString> Attribute(const Document& document, const Node& node, 
 enum class NodeKind : unsigned char { Element, Text, CData, Comment, ProcessingInstruction, Other };
 NodeKind KindOf(const Node& node);
 
-// The line the node stands on, counted from 1; 0 where the parser does not
-// say.
+// The line and column where the node starts, counted from 1 (a column in
+// characters); 0 where the parser does not say.
 int LineOf(const Node& node);
+int ColumnOf(const Node& node);
 
 // The qualified names of the node's attributes, in the host's code page and
 // document order; none for a node that is not an element.

@@ -168,4 +168,145 @@ TEST(Lint, JsonEscapesAndGivesNullWhereThereIsNoPosition)
     EXPECT_TRUE(error["diagnostics"][0]["column"].is_null());
 }
 
+TEST(Explain, JsonGivesEachSubApplicationsCountAndNullForNeither)
+{
+    const RunResult result = Portalver({"explain", "--json", KX_EXAMPLE});
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const nlohmann::json parsed = nlohmann::json::parse(result.out);
+    ASSERT_EQ(parsed["subApps"].size(), 3u) << result.out;
+    EXPECT_EQ(parsed["subApps"][0]["code"], "QUOTE");
+    EXPECT_EQ(parsed["subApps"][0]["countsFor"], 2);
+    EXPECT_EQ(parsed["subApps"][2]["code"], "NEWS");
+    EXPECT_EQ(parsed["subApps"][2]["version"], "unKnow");
+    EXPECT_TRUE(parsed["subApps"][2]["countsFor"].is_null()) << result.out;
+    EXPECT_EQ(parsed["portalVersion"]["rows"], 3);
+}
+
+// A copy of the example whose portal version file holds text.
+std::string InstallationWithPortalVer(const TempDir& dir, const std::string& portalVer)
+{
+    const std::string main = std::string(KX_EXAMPLE) + "/AppComs/Main/";
+    for (const char* name : {"KXStatic.cfg", "SubApps.ini"}) {
+        std::ifstream in(main + name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        dir.Write(std::string("AppComs/Main/") + name, text.str());
+    }
+    dir.Write("AppComs/Main/PortalVer.cfg", portalVer);
+    return dir.path().string();
+}
+
+TEST(Explain, SaysWhyTheFileDidNotLoadWithAPositionOnlyWhereOneIsKnown)
+{
+    const TempDir dir;
+    // Refused before it is parsed: there is no position to give.
+    const std::string app = InstallationWithPortalVer(dir, std::string("<r><m name=\"a\0b\"/></r>", 22));
+    const RunResult text = Portalver({"explain", app});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("  did not load: not well-formed: a NUL character\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("line 0"), std::string::npos) << text.out;
+    const RunResult json = Portalver({"explain", "--json", app});
+    const nlohmann::json parsed = nlohmann::json::parse(json.out);
+    EXPECT_EQ(parsed["portalVersion"]["error"], "not well-formed: a NUL character");
+    EXPECT_EQ(parsed["reason"], "the portal version file did not load (not well-formed: a NUL character)");
+}
+
+TEST(Lint, FollowsTheUsualOptionConventions)
+{
+    const TempDir dir;
+    const std::string clean = "<r><m name=\"a.dll\" ver=\"2\"/></r>";
+    dir.Write("--json", clean);
+    dir.Write("-x.xml", "<r><m name=\"a.dll\"/></r>");
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string out;  // how the output begins
+    };
+    const std::string folder = dir.path().string() + "/";
+    const Case cases[] = {
+        // After "--", what looks like an option is the FILE.
+        {{"lint", "--", folder + "-x.xml"}, 0, folder + "-x.xml" + (std::string(KX_PLATFORM) == "win32" ? "" : ":1:4") +
+                                                   ": warning: row without a ver"},
+        {{"lint", "--strict", "--", "--json"}, 2, "--json: error: the file will not load: missing"},
+        {{"lint", "--max-diagnostics", "0", "--", folder + "-x.xml"}, 0, ""},
+        {{"lint", "--max-diagnostics"}, 2, ""},
+        {{"lint", "--max-diagnostics", "-1", folder + "--json"}, 2, ""},
+        {{"lint", "--max-diagnostics", "2x", folder + "--json"}, 2, ""},
+        {{"lint", "--root", "x", folder + "--json"}, 2, ""},
+        {{"lint", folder + "--json", folder + "-x.xml"}, 2, ""},
+        {{"lint"}, 2, ""},
+    };
+    for (const Case& c : cases) {
+        const RunResult result = Portalver(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.args.back() << "\n" << result.out << result.err;
+        EXPECT_TRUE(result.out.starts_with(c.out)) << c.args.back() << "\n" << result.out;
+        // A wrong command line is one line on standard error, and no report.
+        if (c.out.empty() && c.exitCode == 2) {
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        }
+    }
+}
+
+// n rows that lack both attributes: two warnings each.
+std::string BareRows(int n)
+{
+    std::string text = "<r>\n";
+    for (int i = 0; i < n; ++i) text += "<m/>\n";
+    return text + "</r>\n";
+}
+
+TEST(Lint, StopsAfterTheLimitAndSaysHowManyMoreThereWere)
+{
+    const TempDir dir;
+    const std::string file = dir.Write("PortalVer.cfg", BareRows(60)).string();
+    struct Case {
+        std::vector<std::string> options;
+        std::size_t shown;
+    };
+    for (const Case& c : {Case{{}, 100}, Case{{"--max-diagnostics", "7"}, 7}, Case{{"--max-diagnostics", "0"}, 120},
+                          Case{{"--max-diagnostics", "120"}, 120}, Case{{"--max-diagnostics", "119"}, 119}}) {
+        std::vector<std::string> args{"lint", "--strict"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(file);
+        const RunResult text = Portalver(args);
+        EXPECT_EQ(text.exitCode, 1);
+        const std::size_t lines = static_cast<std::size_t>(std::count(text.out.begin(), text.out.end(), '\n'));
+        const std::size_t more = 120 - c.shown;
+        EXPECT_EQ(lines, c.shown + (more > 0 ? 1 : 0)) << text.out;
+        if (more > 0) {
+            const std::string last = text.out.substr(text.out.rfind('\n', text.out.size() - 2) + 1);
+            EXPECT_TRUE(last.starts_with(file + ": note: " + std::to_string(more) +
+                                         (more == 1 ? " more diagnostic not shown" : " more diagnostics not shown")))
+                << last;
+        }
+
+        args.insert(args.begin() + 1, "--json");
+        const RunResult json = Portalver(args);
+        EXPECT_EQ(json.exitCode, 1);
+        const nlohmann::json parsed = nlohmann::json::parse(json.out);
+        EXPECT_EQ(parsed["diagnostics"].size(), c.shown);
+        EXPECT_EQ(parsed["warnings"], 120);
+        EXPECT_EQ(parsed["notShown"], more);
+    }
+}
+
+TEST(Lint, EachMessageIsOneLineAtWhereItsNodeStarts)
+{
+    const TempDir dir;
+    // Two rows on one line, and a value whose character reference is a line end.
+    const std::string file =
+        dir.Write("PortalVer.cfg", "<r>\n  <m name=\"a.dll\"/><m name=\"b\n.dll\" ver=\"&#10;2&#13;\"/>\n   text\n</r>\n")
+            .string();
+    const RunResult result = Portalver({"lint", file});
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string f = std::string(KX_PLATFORM) == "win32" ? file + ":" : file + ":2:3:";
+    const std::string g = std::string(KX_PLATFORM) == "win32" ? file + ":" : file + ":2:20:";
+    const std::string t = std::string(KX_PLATFORM) == "win32" ? file + ":" : file + ":4:4:";
+    EXPECT_EQ(result.out, f + " warning: row without a ver attribute: its ver is empty and counts for neither version\n" +
+                              g + " warning: ver \" 2 \" counts for neither version: only \"1\" and \"2\" do\n" + t +
+                              " warning: text among the rows is a row of its own, with an empty name, which matches "
+                              "only a module path that ends in a separator\n");
+}
+
 }  // namespace

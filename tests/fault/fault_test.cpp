@@ -122,7 +122,14 @@ TEST_P(OutOfMemoryTest, ALoadThatRunsOutFailsAndLeavesWhatTheFailureTableSays)
         xmlResetLastError();
         const long live = LiveBlocks();
         FailAllocation(n);
-        const bool result = LoadPortalVer(path);
+        // Only the reason is kept, so that its words count as no leak.
+        xml::LoadError error = xml::LoadError::None;
+        const bool result = [&] {
+            xml::LoadStatus status;
+            const bool loadedWhole = LoadPortalVer(path, &status);
+            error = status.error;
+            return loadedWhole;
+        }();
         const long made = AllocationsSinceArmed();
         FailAllocation(0);
         // libxml2 keeps a copy of the calling thread's last error until the next one.
@@ -132,8 +139,13 @@ TEST_P(OutOfMemoryTest, ALoadThatRunsOutFailsAndLeavesWhatTheFailureTableSays)
         ++failing;
         EXPECT_EQ(LiveBlocks(), live) << "allocation " << n;
         // Where the parser gets past a failed allocation, the load must be whole.
-        if (result) EXPECT_EQ(Table(), loaded) << "allocation " << n;
-        else EXPECT_TRUE(AllowedAfterFailure(Table(), before, loaded)) << "allocation " << n << ": " << ::testing::PrintToString(Table());
+        if (result) {
+            EXPECT_EQ(Table(), loaded) << "allocation " << n;
+        } else {
+            EXPECT_TRUE(AllowedAfterFailure(Table(), before, loaded)) << "allocation " << n << ": " << ::testing::PrintToString(Table());
+            // A load that failed always says why.
+            EXPECT_NE(error, xml::LoadError::None) << "allocation " << n;
+        }
     }
     EXPECT_GT(failing, 10);
 }

@@ -4,6 +4,7 @@
 #include "support/CaptureStderr.h"
 #include "support/CaseName.h"
 #include "support/Env.h"
+#include "support/FileTime.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,38 @@ TEST_F(SubAppsTest, TheListIsReadAgainWhenTheFileChanges)
     // Gone: no sub-applications.
     std::filesystem::remove(file);
     EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(SubAppsTest, TheStampTellsEveryRewriteFromTheLastRead)
+{
+    const std::string file = (dir.path() / "AppComs/Main/SubApps.ini").string();
+    // Well inside one second, and a time no file of the test has.
+    const std::int64_t second = 1700000000;
+    const std::int32_t first = 300000000;
+    struct Case {
+        const char* name;
+        const char* rewrite;
+        std::int32_t written;  // nanoseconds into the second
+        std::vector<std::string> codes;
+    };
+    const Case cases[] = {
+        // Within one second: a stamp of whole seconds would keep the old list.
+        {"SameSizeWithinTheSameSecond", "[SubApps]\nC=c.dll\n", first + 200000000, {"C"}},
+        // The time put back: only the size tells.
+        {"OtherSizeAtTheSameTime", "[SubApps]\nCC=c.dll\n", first, {"CC"}},
+        {"SameSizeAtTheSameTime", "[SubApps]\nC=c.dll\n", first, {"A"}},
+    };
+    for (const Case& c : cases) {
+        Write("[SubApps]\nA=a.dll\n");
+        ASSERT_TRUE(SetWriteTime(file, second - 1, 0));
+        ASSERT_EQ(Codes(), std::vector<std::string>{"A"}) << c.name;
+        ASSERT_TRUE(SetWriteTime(file, second, first));
+        ASSERT_EQ(Codes(), std::vector<std::string>{"A"}) << c.name;
+        Write(c.rewrite);
+        ASSERT_TRUE(SetWriteTime(file, second, c.written));
+        EXPECT_EQ(Codes(), c.codes) << c.name;
+        EXPECT_TRUE(ModulePath(c.codes[0]).has_value()) << c.name;
+    }
 }
 
 TEST_F(SubAppsTest, NoFileMeansNoSubApps)

@@ -35,9 +35,9 @@ TEST_P(PlatformTest, GivesTheSameAnswerOnEveryPlatform)
         path += name;
         AddSubApp(std::to_string(++code), WideToAnsi(path));
     }
-    const std::int32_t answer = DetectInnerVerBySubApps(root());
-    const bool loaded = LoadPortalVer(PortalVerFileName(root()));
-    const std::size_t rows = loaded ? PortalVerTable.Rows.size() : 0;
+    TInnerVerReading reading;
+    const std::int32_t answer = DetectInnerVerBySubApps(root(), &reading);
+    const std::size_t rows = reading.Loaded ? PortalVerTable.Rows.size() : 0;
     if ((answer != c.answer || rows != c.rows) && c.wineLimit != nullptr && UnderWine()) {
         GTEST_SKIP() << "a limit of the test platform: " << c.wineLimit;
     }

@@ -10,12 +10,16 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
+// The step of the decision that gives the answer.
+enum class Step { UserType, InnerVerType, Scan };
+
 struct DecisionCase {
     const char* name;
     std::optional<IniAnswer> userType;      // nullopt: the key is not there
     std::optional<IniAnswer> innerVerType;
     std::int32_t scanGives;                 // what the sub-applications say
     std::int32_t expected;
+    Step settledBy;
 };
 
 const char* const kTwoRows = R"(<r><m name="a.dll" ver="2"/><m name="b.dll" ver="1"/></r>)";
@@ -32,27 +36,41 @@ TEST_P(DecisionTest, SettingsFirstThenTheScan)
     AddSubApp("A", c.scanGives == 2 ? "x\\a.dll" : "x\\b.dll");
 
     EXPECT_EQ(Query(), c.expected);
+
+    // The same routine, asked what it read: it went as far as the step that
+    // settled the answer, and no further.
+    TInnerVerReading reading;
+    EXPECT_EQ(DecideInnerVer(root().c_str(), &reading), c.expected);
+    EXPECT_EQ(reading.Answer, c.expected);
+    EXPECT_TRUE(reading.UserType.Asked);
+    EXPECT_EQ(reading.InnerVerType.Asked, c.settledBy != Step::UserType);
+    EXPECT_EQ(reading.Scanned, c.settledBy == Step::Scan);
+    EXPECT_EQ(reading.UserType.Value, c.userType && c.userType->result ? c.userType->stored : 0);
+    if (c.settledBy != Step::UserType) {
+        EXPECT_EQ(reading.InnerVerType.Value, c.innerVerType && c.innerVerType->result ? c.innerVerType->stored : 0);
+    }
+    EXPECT_EQ(reading.SubApps.size(), c.settledBy == Step::Scan ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Query, DecisionTest,
     ::testing::Values(
-        DecisionCase{"UserType1Gives3", IniAnswer{true, 1}, IniAnswer{true, 2}, 2, 3},
-        DecisionCase{"UserType1WinsOverInnerVer1", IniAnswer{true, 1}, IniAnswer{true, 1}, 1, 3},
-        DecisionCase{"InnerVer1WithUserType0", IniAnswer{true, 0}, IniAnswer{true, 1}, 2, 1},
-        DecisionCase{"InnerVer2WithUserType2", IniAnswer{true, 2}, IniAnswer{true, 2}, 1, 2},
-        DecisionCase{"InnerVer1WithUserTypeMinus1", IniAnswer{true, -1}, IniAnswer{true, 1}, 2, 1},
-        DecisionCase{"NeitherSettlesScanGives2", IniAnswer{true, 0}, IniAnswer{true, 0}, 2, 2},
-        DecisionCase{"NeitherSettlesScanGives1", IniAnswer{true, 0}, IniAnswer{true, 0}, 1, 1},
-        DecisionCase{"InnerVer3IsNotAnAnswer", IniAnswer{true, 0}, IniAnswer{true, 3}, 1, 1},
-        DecisionCase{"InnerVerMinus1LeavesItToTheScan", IniAnswer{true, 0}, IniAnswer{true, -1}, 2, 2},
-        DecisionCase{"InnerVerIntMinLeavesItToTheScan", IniAnswer{true, 0}, IniAnswer{true, INT_MIN}, 2, 2},
-        DecisionCase{"InnerVerIntMaxLeavesItToTheScan", IniAnswer{true, 0}, IniAnswer{true, INT_MAX}, 1, 1},
-        DecisionCase{"UserType3DecidesNothing", IniAnswer{true, 3}, IniAnswer{true, 0}, 2, 2},
-        DecisionCase{"UnreadableUserTypeCountsAs0", std::nullopt, IniAnswer{true, 2}, 1, 2},
-        DecisionCase{"FalseAfterStoring1CountsAs0", IniAnswer{false, 1}, IniAnswer{true, 0}, 2, 2},
-        DecisionCase{"FalseAfterStoringInnerVer2CountsAs0", IniAnswer{true, 0}, IniAnswer{false, 2}, 1, 1},
-        DecisionCase{"NothingReadableLeavesItToTheScan", std::nullopt, std::nullopt, 2, 2}),
+        DecisionCase{"UserType1Gives3", IniAnswer{true, 1}, IniAnswer{true, 2}, 2, 3, Step::UserType},
+        DecisionCase{"UserType1WinsOverInnerVer1", IniAnswer{true, 1}, IniAnswer{true, 1}, 1, 3, Step::UserType},
+        DecisionCase{"InnerVer1WithUserType0", IniAnswer{true, 0}, IniAnswer{true, 1}, 2, 1, Step::InnerVerType},
+        DecisionCase{"InnerVer2WithUserType2", IniAnswer{true, 2}, IniAnswer{true, 2}, 1, 2, Step::InnerVerType},
+        DecisionCase{"InnerVer1WithUserTypeMinus1", IniAnswer{true, -1}, IniAnswer{true, 1}, 2, 1, Step::InnerVerType},
+        DecisionCase{"NeitherSettlesScanGives2", IniAnswer{true, 0}, IniAnswer{true, 0}, 2, 2, Step::Scan},
+        DecisionCase{"NeitherSettlesScanGives1", IniAnswer{true, 0}, IniAnswer{true, 0}, 1, 1, Step::Scan},
+        DecisionCase{"InnerVer3IsNotAnAnswer", IniAnswer{true, 0}, IniAnswer{true, 3}, 1, 1, Step::Scan},
+        DecisionCase{"InnerVerMinus1LeavesItToTheScan", IniAnswer{true, 0}, IniAnswer{true, -1}, 2, 2, Step::Scan},
+        DecisionCase{"InnerVerIntMinLeavesItToTheScan", IniAnswer{true, 0}, IniAnswer{true, INT_MIN}, 2, 2, Step::Scan},
+        DecisionCase{"InnerVerIntMaxLeavesItToTheScan", IniAnswer{true, 0}, IniAnswer{true, INT_MAX}, 1, 1, Step::Scan},
+        DecisionCase{"UserType3DecidesNothing", IniAnswer{true, 3}, IniAnswer{true, 0}, 2, 2, Step::Scan},
+        DecisionCase{"UnreadableUserTypeCountsAs0", std::nullopt, IniAnswer{true, 2}, 1, 2, Step::InnerVerType},
+        DecisionCase{"FalseAfterStoring1CountsAs0", IniAnswer{false, 1}, IniAnswer{true, 0}, 2, 2, Step::Scan},
+        DecisionCase{"FalseAfterStoringInnerVer2CountsAs0", IniAnswer{true, 0}, IniAnswer{false, 2}, 1, 1, Step::Scan},
+        DecisionCase{"NothingReadableLeavesItToTheScan", std::nullopt, std::nullopt, 2, 2, Step::Scan}),
     CaseName());
 
 TEST_F(InstallationTest, SettingsThatSettleAskNoMore)

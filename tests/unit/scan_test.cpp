@@ -101,4 +101,57 @@ TEST_F(InstallationTest, ThePortalVersionFileIsReadAnewEachScan)
     EXPECT_EQ(DetectInnerVerBySubApps(root()), 1);
 }
 
+TEST_F(InstallationTest, TheReadingHoldsEachLookupAsTheScanMadeIt)
+{
+    WritePortalVer(kTable);
+    AddSubApp("Q", "C:\\Kx\\QUOTE.dll");
+    AddSubApp("Z", std::nullopt);
+    AddSubApp("P", "D:Padded.dll");
+    AddSubApp("N", "C:\\Kx\\News.dll");
+    TInnerVerReading reading;
+    EXPECT_EQ(DetectInnerVerBySubApps(root(), &reading), 2);
+    EXPECT_TRUE(reading.Scanned);
+    EXPECT_TRUE(reading.Loaded);
+    EXPECT_EQ(reading.PortalVerFile, root() + "AppComs\\Main\\PortalVer.cfg");
+    ASSERT_EQ(reading.SubApps.size(), 4u);
+    struct Expected {
+        const char* code;
+        bool hasRecord;
+        const char* modulePath;
+        const char* fileName;
+        const char* ver;
+        std::int32_t countsFor;
+    };
+    const Expected expected[] = {{"Q", true, "C:\\Kx\\QUOTE.dll", "QUOTE.dll", "2", 2},
+                                 {"Z", false, "", "", "", 0},
+                                 {"P", true, "D:Padded.dll", "Padded.dll", "01", 0},
+                                 {"N", true, "C:\\Kx\\News.dll", "News.dll", "unKnow", 0}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        const TSubAppLookup& got = reading.SubApps[i];
+        EXPECT_EQ(got.Code, expected[i].code) << i;
+        EXPECT_EQ(got.HasRecord, expected[i].hasRecord) << i;
+        EXPECT_EQ(got.ModulePath, expected[i].modulePath) << i;
+        EXPECT_EQ(got.FileName, expected[i].fileName) << i;
+        EXPECT_EQ(got.Ver, expected[i].ver) << i;
+        EXPECT_EQ(got.CountsFor, expected[i].countsFor) << i;
+    }
+}
+
+TEST_F(InstallationTest, TheReadingSaysWhyTheFileDidNotLoad)
+{
+    AddSubApp("Q", "Quote.dll");
+    TInnerVerReading reading;
+    EXPECT_EQ(DetectInnerVerBySubApps(root(), &reading), 1);
+    EXPECT_TRUE(reading.Scanned);
+    EXPECT_FALSE(reading.Loaded);
+    EXPECT_EQ(reading.LoadStatus.error, xml::LoadError::Missing);
+    EXPECT_TRUE(reading.SubApps.empty());
+
+    WritePortalVer("<r><m name=\"Quote.dll\" ver=\"2\">");
+    reading = {};
+    EXPECT_EQ(DetectInnerVerBySubApps(root(), &reading), 1);
+    EXPECT_EQ(reading.LoadStatus.error, xml::LoadError::NotWellFormed);
+    EXPECT_TRUE(Fake().calls.empty());
+}
+
 }  // namespace

@@ -32,6 +32,24 @@ TEST(XmlReader, GivesEveryKindOfChildButBlankText)
     EXPECT_EQ(xml::ChildNodes(*loaded.document, *rows[4]).size(), 1u);
 }
 
+TEST(XmlReader, KeepsOfARowOnlyItsOwnElementChildren)
+{
+    const TempDir dir;
+    const Loaded loaded = LoadText(dir,
+                                   "<r><m name=\"a\"><n><deep/><deep><deeper/></deep></n>text<!--c--><n/></m>"
+                                   "<m><n/></m><m/></r>");
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    const auto rows = Rows(loaded);
+    ASSERT_EQ(rows.size(), 3u);
+    // What lies below a row's children is neither theirs nor the row's.
+    EXPECT_EQ(xml::ChildNodes(*loaded.document, *rows[0]).size(), 2u);
+    EXPECT_EQ(xml::ChildNodes(*loaded.document, *rows[1]).size(), 1u);
+    EXPECT_EQ(xml::ChildNodes(*loaded.document, *rows[2]).size(), 0u);
+    for (const xml::Node* child : xml::ChildNodes(*loaded.document, *rows[0])) {
+        EXPECT_EQ(xml::KindOf(*child), xml::NodeKind::Element);
+    }
+}
+
 TEST(XmlReader, LoadsLongTextAndCData)
 {
     const TempDir dir;
@@ -148,7 +166,15 @@ TEST(XmlReader, KeepsBlankTextWhereTheDocumentAsksToPreserveIt)
                           Case{"<r xml:space=\"default\">\n  <m/>\n</r>", 1},
                           Case{"<r xml:space=\"preserve \">\n  <m/>\n</r>", 1},
                           Case{"<r space=\"preserve\">\n  <m/>\n</r>", 1},
-                          Case{"<r>\t\r\n <m/>\n</r>", 1}}) {
+                          Case{"<r>\t\r\n <m/>\n</r>", 1},
+                          // Only the document element's own xml:space rules the text among the rows.
+                          Case{"<r><m xml:space=\"preserve\"/>\n  <m/>\n</r>", 2},
+                          Case{"<r xml:space=\"preserve\"><m xml:space=\"default\"/>\n<m/></r>", 3},
+                          // Text is blank only when all of it is, not only its last part.
+                          Case{"<r>x&amp; <m/></r>", 2},
+                          Case{"<r> &amp; <m/></r>", 2},
+                          Case{"<r>x&#32;\n<m/></r>", 2},
+                          Case{"<r><![CDATA[ ]]> <m/></r>", 2}}) {
         const Loaded loaded = LoadText(dir, c.text);
         ASSERT_TRUE(loaded.document) << c.text;
         EXPECT_EQ(Rows(loaded).size(), c.rows) << c.text;

@@ -27,6 +27,7 @@ namespace xml {
 struct Node {
     std::uint32_t firstAttribute = 0;  // in Document::attributes
     std::int32_t line = 0;
+    std::int32_t column = 0;           // 0 where not known
     std::uint16_t attributeCount = 0;  // no element with more is kept
     NodeKind kind = NodeKind::Element;
 };
@@ -114,6 +115,11 @@ struct Load {
     xmlParserCtxtPtr ctxt;
     Document& document;
     Utf8ToCodePage& toCodePage;
+    std::string_view content;  // the bytes being parsed
+    std::size_t lastEnd = 0;   // in content, where the last callback left the parser
+    std::size_t counted = 0;   // content before this is counted into line and characters
+    int line = 1;
+    int characters = 0;        // on line, before counted
     int depth = 0;
     bool documentElementClosed = false;
     bool documentType = false;
@@ -145,8 +151,70 @@ struct Load {
         EndText();
         Node& row = document.rows.emplace_back();
         row.kind = kind;
-        row.line = ctxt->input->line;
+        Place(row);
         return row;
+    }
+
+    // Where the parser stands in content; past the end where libxml2 reads
+    // a converted copy of it, whose offsets are not content's.
+    std::size_t Offset() const
+    {
+        const xmlParserInput& in = *ctxt->input;
+        if (in.buf != nullptr && in.buf->encoder != nullptr) return content.size() + 1;
+        // What xmlByteConsumed gives where nothing is converted, without its call.
+        return static_cast<std::size_t>(in.consumed) + static_cast<std::size_t>(in.cur - in.base);
+    }
+
+    // Called as each callback of markup ends: the next node starts at or
+    // after here. Text moves it on no further than markup's search needs.
+    void Passed()
+    {
+        const std::size_t at = Offset();
+        if (at <= content.size()) lastEnd = at;
+    }
+
+    // A node's line and column, counted from 1, where it starts: markup at
+    // the first '<' after the last callback (text holds none), text at its
+    // first non-blank character. Where the parser reads a converted copy,
+    // the line it has reached and no column.
+    void Place(Node& node)
+    {
+        if (Offset() > content.size()) {
+            node.line = ctxt->input->line;
+            return;
+        }
+        // Plain pointers: this runs for every node, in every build.
+        const char* const bytes = content.data();
+        const std::size_t size = content.size();
+        std::size_t at = lastEnd;
+        if (node.kind == NodeKind::Text) {
+            std::size_t text = at;
+            while (text < size && (bytes[text] == ' ' || bytes[text] == '\t' || bytes[text] == '\r' || bytes[text] == '\n')) {
+                ++text;
+            }
+            if (text < size && bytes[text] != '<') at = text;
+        } else {
+            const void* markup = at < size ? std::memchr(bytes + at, '<', size - at) : nullptr;
+            at = markup != nullptr ? static_cast<std::size_t>(static_cast<const char*>(markup) - bytes) : size;
+        }
+        // Starts only move forward, so each byte is counted once.
+        if (at < counted) {
+            counted = 0;
+            line = 1;
+            characters = 0;
+        }
+        for (; counted < at; ++counted) {
+            const char c = bytes[counted];
+            if (c == '\n' || (c == '\r' && (counted + 1 == size || bytes[counted + 1] != '\n'))) {
+                ++line;
+                characters = 0;
+            } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+                // A column for each character, not for each byte of its UTF-8.
+                ++characters;
+            }
+        }
+        node.line = line;
+        node.column = characters + 1;
     }
 
     // Appends the parts, one text in the host's code page; gives its offset
@@ -201,6 +269,17 @@ void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xm
     xmlStopParser(load.ctxt);
 }
 
+// The start tag's callback comes before its closing "/>" or ">" is read.
+void PassTagEnd(void* userData)
+{
+    Load& load = LoadOf(userData);
+    load.Passed();
+    const std::size_t at = load.lastEnd;
+    const char* const bytes = load.content.data();
+    if (at + 1 < load.content.size() && bytes[at] == '/' && bytes[at + 1] == '>') load.lastEnd += 2;
+    else if (at < load.content.size() && bytes[at] == '>') load.lastEnd += 1;
+}
+
 // Five entries for each attribute: local name, prefix, URI, value, end of
 // value.
 void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*, int namespaceCount,
@@ -212,7 +291,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         if (++load.depth > kMaxDepth) return load.Refuse("elements nested too deeply");
         if (attributeCount + namespaceCount > kMaxAttributes) return load.Refuse("an element with too many attributes");
         if (load.depth == 1) {
-            load.document.root.line = load.ctxt->input->line;
+            load.Place(load.document.root);
             for (int i = 0; i < attributeCount; ++i) {
                 const xmlChar* const* a = attributes + 5 * i;
                 std::string spare;
@@ -224,7 +303,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         }
         if (load.depth == 3) {
             Node& nested = load.document.nested.emplace_back();
-            nested.line = load.ctxt->input->line;
+            load.Place(nested);
             load.document.nestedRow.push_back(static_cast<std::uint32_t>(load.document.rows.size() - 1));
             return;
         }
@@ -242,6 +321,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
             load.document.attributes.push_back({nameAt, nameLength, valueAt, valueLength});
         }
     });
+    PassTagEnd(userData);
 }
 
 void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -252,6 +332,7 @@ void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
             load.documentElementClosed = true;
         }
     });
+    LoadOf(userData).Passed();
 }
 
 void Characters(void* userData, const xmlChar* text, int length)
@@ -277,6 +358,7 @@ void AddRowOfKind(void* userData)
     Guarded(userData, [&](Load& load) {
         if (load.depth == 1) load.AddRow(kind);
     });
+    LoadOf(userData).Passed();
 }
 
 void CDataBlock(void* userData, const xmlChar*, int) { AddRowOfKind<NodeKind::CData>(userData); }
@@ -317,7 +399,7 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
     const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt || ctxt->sax == nullptr) return Fail(status, LoadError::Unavailable);
     *ctxt->sax = Callbacks();
-    Load load{ctxt.get(), *document, toCodePage};
+    Load load{ctxt.get(), *document, toCodePage, content};
     ctxt->_private = &load;
 
     // An empty buffer still needs an address. No tree is built, so there is
@@ -384,6 +466,8 @@ std::optional<AnsiString> Attribute(const Document& document, const Node& node, 
 NodeKind KindOf(const Node& node) { return node.kind; }
 
 int LineOf(const Node& node) { return node.line; }
+
+int ColumnOf(const Node& node) { return node.column; }
 
 std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {

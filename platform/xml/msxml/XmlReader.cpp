@@ -439,6 +439,8 @@ NodeKind KindOf(const Node& node)
 // MSXML keeps no line numbers for nodes.
 int LineOf(const Node&) { return 0; }
 
+int ColumnOf(const Node&) { return 0; }
+
 std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {
     std::vector<AnsiString> names;

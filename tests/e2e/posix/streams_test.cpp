@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -84,6 +85,47 @@ TEST(Streams, LintReadsStandardInputForADash)
     text << in.rdbuf();
     EXPECT_EQ(text.str(), "<stdin>:2:3: warning: row without a ver attribute: its ver is empty and counts for "
                           "neither version\n");
+}
+
+std::string FileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(Streams, LintSaysWhyStandardInputOrAFileCannotBeRead)
+{
+    const TempDir dir;
+    const std::string folder = dir.path().string();
+    const std::string out = folder + "/stdout";
+    // One byte over the limit, and exactly the limit: standard input is read
+    // to its end, never measured first.
+    const std::string over = dir.Write("over.xml", "<r>" + std::string(4 * 1024 * 1024 - 6, ' ') + "</r>").string();
+    const std::string limit = dir.Write("limit.xml", "<r>" + std::string(4 * 1024 * 1024 - 7, ' ') + "</r>").string();
+    std::filesystem::create_symlink(folder + "/loop-b", folder + "/loop-a");
+    std::filesystem::create_symlink(folder + "/loop-a", folder + "/loop-b");
+    struct Case {
+        const char* name;
+        std::string arguments;
+        int exitCode;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"TooLarge", "lint - <'" + over + "'", 2, "<stdin>: error: the file will not load: larger than 4 MiB\n"},
+        {"AtTheLimit", "lint - <'" + limit + "'", 0, ""},
+        // A folder opens, and then every read of it fails.
+        {"ReadError", "lint - <'" + folder + "'", 2,
+         "<stdin>: error: the file will not load: cannot be read (Is a directory)\n"},
+        {"SymlinkLoop", "lint '" + folder + "/loop-a'", 2,
+         folder + "/loop-a: error: the file will not load: cannot be read (Too many levels of symbolic links)\n"},
+    };
+    for (const Case& c : cases) {
+        const ShellResult result = Shell(dir, c.arguments + " >'" + out + "'");
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.err;
+        EXPECT_EQ(FileText(out), c.out) << c.name;
+    }
 }
 
 }  // namespace

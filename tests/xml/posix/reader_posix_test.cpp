@@ -8,6 +8,11 @@
 
 namespace {
 
+Loaded LoadText(const TempDir& dir, const std::string& xmlText)
+{
+    return LoadQuietly(dir.Write("PortalVer.cfg", xmlText).string());
+}
+
 TEST(XmlReaderPosix, RefusesAFifoWithoutWaitingForAWriter)
 {
     const TempDir dir;
@@ -78,6 +83,53 @@ TEST(XmlReaderPosix, NeitherUsesNorChangesTheHostsErrorHandlers)
     EXPECT_EQ(xmlStructuredErrorContext, &context);
     xmlSetGenericErrorFunc(nullptr, nullptr);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
+}
+
+TEST(XmlReaderPosix, KeepsTheParsersLimitsOnNames)
+{
+    // libxml2 lifts its limits only when asked to: a name of more than
+    // 50,000 characters does not load.
+    const TempDir dir;
+    for (const std::size_t length : {std::size_t{50000}, std::size_t{50001}}) {
+        const std::string name(length, 'n');
+        const Loaded element = LoadText(dir, "<r><" + name + "/></r>");
+        EXPECT_EQ(element.document != nullptr, length <= 50000) << length;
+        const Loaded attribute = LoadText(dir, "<r><m " + name + "=\"x\"/></r>");
+        EXPECT_EQ(attribute.document != nullptr, length <= 50000) << length;
+    }
+}
+
+TEST(XmlReaderPosix, GivesTheLineAndColumnWhereEachNodeStarts)
+{
+    const TempDir dir;
+    const Loaded loaded = LoadText(dir,
+                                   "<?xml version=\"1.0\"?>\r\n<r>\r\n  <m a=\">\"\r\n     b=\"\"/><m/><!--\n-->"
+                                   "<?p\n?>\n\t<![CDATA[\n]]>\n  text\n<m>\n <n\n/><\u4E2D/></m>\u4E2D<m/>"
+                                   "<m><n/></m>\n</r>\n");
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    const auto position = [](const xml::Node* node) {
+        return std::to_string(xml::LineOf(*node)) + ":" + std::to_string(xml::ColumnOf(*node));
+    };
+    std::vector<std::string> rows;
+    std::vector<std::string> nested;
+    for (const xml::Node* row : Rows(loaded)) {
+        rows.push_back(position(row));
+        for (const xml::Node* child : xml::ChildNodes(*loaded.document, *row)) nested.push_back(position(child));
+    }
+    // Columns count characters, not bytes, so the CJK character is one.
+    EXPECT_EQ(rows, (std::vector<std::string>{"3:3", "4:12", "4:16", "5:4", "7:2", "9:3", "10:1", "12:11", "12:12",
+                                              "12:16"}));
+    EXPECT_EQ(nested, (std::vector<std::string>{"11:2", "12:3", "12:19"}));
+}
+
+TEST(XmlReaderPosix, GivesLinesButNoColumnWhereTheFileIsConverted)
+{
+    const Loaded loaded = LoadQuietly(Fixture("gbk.xml"));
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    for (const xml::Node* row : Rows(loaded)) {
+        EXPECT_GT(xml::LineOf(*row), 0);
+        EXPECT_EQ(xml::ColumnOf(*row), 0);
+    }
 }
 
 }  // namespace
