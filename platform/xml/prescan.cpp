@@ -28,12 +28,6 @@ std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{ru
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return UpperCaseAscii(x) == UpperCaseAscii(y); });
-}
-
 // How a byte encoding's characters other than ASCII are stepped over.
 enum class Stepping {
     Single,      // each byte ≥ 0x80 belongs to a character that is no markup: UTF-8, single-byte code pages
@@ -72,14 +66,14 @@ constexpr std::array kByteEncodings{
 const ByteEncoding* FindByteEncoding(std::string_view name)
 {
     const auto found = std::find_if(kByteEncodings.begin(), kByteEncodings.end(),
-                                    [&](const ByteEncoding& e) { return EqualsIgnoringAsciiCase(e.name, name); });
+                                    [&](const ByteEncoding& e) { return SameTextAscii(e.name, name); });
     return found != kByteEncodings.end() ? &*found : nullptr;
 }
 
 bool IsUtf16Name(std::string_view name)
 {
-    return EqualsIgnoringAsciiCase(name, "UTF-16") || EqualsIgnoringAsciiCase(name, "UTF-16LE") ||
-           EqualsIgnoringAsciiCase(name, "UTF-16BE");
+    return SameTextAscii(name, "UTF-16") || SameTextAscii(name, "UTF-16LE") ||
+           SameTextAscii(name, "UTF-16BE");
 }
 
 // The length of the character at s[i] other than ASCII, or 0 where the bytes
