@@ -1,7 +1,7 @@
 // The reading loop that both platforms' ReadRegularFile share.
 #pragma once
 
-#include "NativeFile.h"
+#include "runtime/NativeFile.h"
 
 #include <algorithm>
 

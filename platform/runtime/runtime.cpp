@@ -1,7 +1,7 @@
 // The runtime routines that are the same on every platform.
-#include "Runtime.h"
+#include "runtime/Runtime.h"
 
-#include "NativeFile.h"
+#include "runtime/NativeFile.h"
 #include "ReadBounded.h"
 
 #include <cstdio>

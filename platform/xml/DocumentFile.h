@@ -2,7 +2,7 @@
 // with the same checks, and report a failure the same way.
 #pragma once
 
-#include "XmlReader.h"
+#include "xml/XmlReader.h"
 
 #include <optional>
 #include <string>

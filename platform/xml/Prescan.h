@@ -1,7 +1,7 @@
 // The check of a file's bytes that comes before either parser sees them.
 #pragma once
 
-#include "XmlReader.h"
+#include "xml/XmlReader.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "runtime/posix/CodePage.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,7 +3,7 @@
 #include "runtime/NativeFile.h"
 #include "runtime/ReadBounded.h"
 #include "runtime/Runtime.h"
-#include "CodePage.h"
+#include "runtime/posix/CodePage.h"
 
 #include <algorithm>
 #include <cerrno>

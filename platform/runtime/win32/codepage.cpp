@@ -1,4 +1,4 @@
-#include "CodePage.h"
+#include "runtime/win32/CodePage.h"
 
 #include <windows.h>
 
