@@ -29,7 +29,8 @@ int main(int argc, char** argv)
     }
     std::string subApps = "[SubApps]\n";
     for (std::size_t i = 0; i < inputs.fileNames.size(); ++i) {
-        subApps += "S" + std::to_string(i) + "=C:\\Kx\\AppComs\\" + inputs.fileNames[i] + "\n";
+        subApps.append("S").append(std::to_string(i)).append("=C:\\Kx\\AppComs\\");
+        subApps.append(inputs.fileNames[i]).append("\n");
     }
     const std::pair<const char*, const std::string*> files[] = {{"PortalVer.cfg", &inputs.xml},
                                                                 {"SubApps.ini", &subApps}};
