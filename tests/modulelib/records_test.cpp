@@ -71,7 +71,10 @@ TEST_F(RecordsTest, ReadTheFileWhereNoListOfItWasRead)
 TEST_F(RecordsTest, TheFirstFittingLineOfACodeAnswers)
 {
     std::string text = "[SubApps]\nLONG=C:\\" + std::string(253, 'p') + "\nLONG=short.dll\n";
-    for (int i = 0; i < 5000; ++i) text += "C" + std::to_string(i) + "=m" + std::to_string(i) + ".dll\n";
+    for (int i = 0; i < 5000; ++i) {
+        const std::string n = std::to_string(i);
+        text.append("C").append(n).append("=m").append(n).append(".dll\n");
+    }
     Write(text + "C42=late.dll\n");
     EXPECT_EQ(ModulePath("LONG"), "short.dll");
     EXPECT_EQ(ModulePath("C0"), "m0.dll");

@@ -149,7 +149,7 @@ TEST(XmlReader, GivesEachRowInAnyOrder)
     for (const int i : order) {
         const xml::Node& row = *rows[2 * static_cast<std::size_t>(i)];
         EXPECT_EQ(xml::ChildNodes(*loaded.document, row).size(), static_cast<std::size_t>(i % 4)) << i;
-        EXPECT_EQ(Attr(loaded, &row, "name"), AnsiString("m" + std::to_string(i))) << i;
+        EXPECT_EQ(Attr(loaded, &row, "name"), AnsiString("m").append(std::to_string(i))) << i;
         EXPECT_EQ(xml::KindOf(*rows[2 * static_cast<std::size_t>(i) + 1]), xml::NodeKind::Comment) << i;
         EXPECT_EQ(Attr(loaded, rows[2 * static_cast<std::size_t>(i) + 1], "name"), std::nullopt) << i;
     }
