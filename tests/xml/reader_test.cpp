@@ -134,9 +134,10 @@ TEST(XmlReader, GivesEachRowInAnyOrder)
     constexpr int kRows = 40;
     std::string text = "<r>";
     for (int i = 0; i < kRows; ++i) {
-        text += "<m name=\"m" + std::to_string(i) + "\">";
+        const std::string n = std::to_string(i);
+        text.append("<m name=\"m").append(n).append("\">");
         for (int k = 0; k < i % 4; ++k) text += "<n/>";
-        text += "</m><!-- " + std::to_string(i) + " -->";
+        text.append("</m><!-- ").append(n).append(" -->");
     }
     const Loaded loaded = LoadText(dir, text + "</r>");
     ASSERT_TRUE(loaded.document) << loaded.status.message;
