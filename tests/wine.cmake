@@ -17,6 +17,10 @@ function(wine_step)
 endfunction()
 
 if(ACTION STREQUAL "start")
+  # Listing the tests may have left a server running on the prefix (or an
+  # interrupted run its persistent one): end it, so that this one persists.
+  execute_process(COMMAND ${env} /usr/bin/wineserver -k INPUT_FILE /dev/null OUTPUT_QUIET ERROR_QUIET)
+  wine_step(/usr/bin/wineserver -w)
   wine_step(/usr/bin/wineserver -p)
   # Booting the prefix here starts Wine's own services before any test runs.
   wine_step(/usr/bin/wine wineboot)
