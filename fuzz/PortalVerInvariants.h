@@ -33,7 +33,10 @@ inline void CheckPortalVerLoad(const std::string& path)
                 "one row per child of the document element");
     }
     const std::size_t rows = PortalVerTable.Rows.size();
-    Require(PortalVerTable.NameLength.size() == rows, "a name's length for every row");
+    Require(PortalVerTable.NameKeys.size() == rows, "a name's key for every row");
+    for (std::size_t i = 0; i < rows; ++i) {
+        Require(PortalVerTable.NameKeys[i] == NameKey(RowName(i)), "a row's key as its name's");
+    }
     for (std::size_t i = 0; i < rows; ++i) {
         const std::int32_t value = StrToIntDef(AnsiString(RowVer(i)), 1);
         Require(value == 1 || value == 2, "every Ver reads as 1 or 2, or is no integer");

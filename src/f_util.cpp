@@ -3,6 +3,7 @@
 #include "ModuleLib.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -128,7 +129,7 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         if (root == nullptr) return ReadFailed(Status, "the document has no document element");
         const std::vector<const xml::Node*> rows = xml::ChildNodes(*document, *root);
         PortalVerTable.Rows.resize(rows.size());
-        PortalVerTable.NameLength.resize(rows.size());
+        PortalVerTable.NameKeys.resize(rows.size());
         // The new texts follow the old ones, which the rows not yet read
         // still stand on.
         const std::size_t start = PortalVerTable.Text.size();
@@ -136,7 +137,8 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             TInfo& row = PortalVerTable.Rows[i];
             const AnsiString name = AttributeText(*document, *rows[i], "name");
             row.NameAt = Store(name);
-            PortalVerTable.NameLength[i] = static_cast<std::uint32_t>(name.size());
+            row.NameLength = static_cast<std::uint32_t>(name.size());
+            PortalVerTable.NameKeys[i] = NameKey(name);
             const AnsiString ver = NormaliseVer(AttributeText(*document, *rows[i], "ver"));
             row.VerAt = Store(ver);
             row.VerLength = static_cast<std::uint32_t>(ver.size());
@@ -161,13 +163,25 @@ AnsiString NormaliseVer(const AnsiString& Ver)
     return value == 1 || value == 2 ? Ver : AnsiString("1");
 }
 
+unsigned char NameKey(std::string_view Name)
+{
+    // A letter's upper-case code differs from the others' in its low five
+    // bits; the length's low three bits go above them.
+    const auto first = static_cast<unsigned char>(Name.empty() ? '\0' : UpperCaseAscii(Name.front()));
+    return static_cast<unsigned char>((Name.size() << 5) ^ first);
+}
+
 void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver)
 {
     Ver = "unKnow";
-    // Only rows whose name has the length of this one are compared.
-    const std::vector<std::uint32_t>& lengths = PortalVerTable.NameLength;
-    for (auto at = lengths.begin(); (at = std::find(at, lengths.end(), FileName.size())) != lengths.end(); ++at) {
-        const auto i = static_cast<std::size_t>(at - lengths.begin());
+    const std::vector<unsigned char>& keys = PortalVerTable.NameKeys;
+    if (keys.empty()) return;
+    const unsigned char key = NameKey(FileName);
+    const unsigned char* const end = keys.data() + keys.size();
+    for (const unsigned char* at = keys.data(); at != end; ++at) {
+        at = static_cast<const unsigned char*>(std::memchr(at, key, static_cast<std::size_t>(end - at)));
+        if (at == nullptr) return;
+        const auto i = static_cast<std::size_t>(at - keys.data());
         if (SameTextAscii(RowName(i), FileName)) {
             Ver = RowVer(i);
             return;
@@ -177,7 +191,8 @@ void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver)
 
 std::string_view RowName(std::size_t i)
 {
-    return std::string_view(PortalVerTable.Text).substr(PortalVerTable.Rows[i].NameAt, PortalVerTable.NameLength[i]);
+    const TInfo& row = PortalVerTable.Rows[i];
+    return std::string_view(PortalVerTable.Text).substr(row.NameAt, row.NameLength);
 }
 
 std::string_view RowVer(std::size_t i)

@@ -17,20 +17,26 @@
 // table's text.
 struct TInfo {
     std::uint32_t NameAt;
+    std::uint32_t NameLength;
     std::uint32_t VerAt;
     std::uint32_t VerLength;
 };
 
 // The rows of the last portal version file loaded, in document order. Every
-// Name and Ver is in one text, and the names' lengths stand side by side, so
-// that a lookup passes rows of another length without reading their text.
-// Empty while no file has loaded; a failed load leaves it as the load left
-// it.
+// Name and Ver is in one text. Each name's key, a byte, stands side by side
+// with the others', so that a lookup passes the rows of other keys at the
+// speed of memchr and reads the text of the others alone. Empty while no
+// file has loaded; a failed load leaves it as the load left it.
 struct TPortalVerTable {
     std::vector<TInfo> Rows;
-    std::vector<std::uint32_t> NameLength;
+    std::vector<unsigned char> NameKeys;
     AnsiString Text;
 };
+
+// A name in one byte, from its length and its first letter with ASCII
+// letter case ignored: names that FindSubAppVer finds equal have one key,
+// and names of one length with distinct first letters have distinct keys.
+unsigned char NameKey(std::string_view Name);
 extern TPortalVerTable PortalVerTable;
 
 // Row i's Name and Ver, valid until the next load.

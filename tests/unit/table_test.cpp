@@ -111,6 +111,27 @@ TEST_F(TableTest, LookupFindsTheFirstRowIgnoringAsciiCase)
     EXPECT_EQ(Lookup(WideToAnsi(u"\u00C9T\u00C9.DLL")), "unKnow");
 }
 
+TEST_F(TableTest, LookupTellsApartNamesThatShareAKey)
+{
+    // Names whose lengths differ by a multiple of 8 and that begin with one
+    // letter, in either case, share a key: their whole text must decide.
+    const auto name = [](char first, std::size_t length, char last) {
+        std::string text(1, first);
+        text.append(length - 6, 'n').push_back(last);
+        return text.append(".dll");
+    };
+    ASSERT_TRUE(Load("<r>" + Row(name('n', 16, 'a'), "1") + Row(name('n', 24, 'a'), "2") +
+                     Row(name('N', 16, 'b'), "2") + Row(name('m', 16, 'a'), "2") + Row(name('n', 15, 'a'), "2") +
+                     "</r>"));
+    EXPECT_EQ(Lookup(name('N', 16, 'A')), "1");
+    EXPECT_EQ(Lookup(name('N', 24, 'a')), "2");
+    EXPECT_EQ(Lookup(name('n', 16, 'B')), "2");
+    EXPECT_EQ(Lookup(name('M', 16, 'a')), "2");
+    EXPECT_EQ(Lookup(name('n', 15, 'A')), "2");
+    EXPECT_EQ(Lookup(name('n', 32, 'a')), "unKnow");
+    EXPECT_EQ(Lookup(name('n', 16, 'c')), "unKnow");
+}
+
 TEST_F(TableTest, LookupBeforeAnyLoadIsUnknown) { EXPECT_EQ(Lookup("a.dll"), "unKnow"); }
 
 TEST_F(TableTest, ALoadReplacesTheRowsAndShrinks)

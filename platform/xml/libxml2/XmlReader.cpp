@@ -118,6 +118,7 @@ struct Load {
     std::string_view content;  // the bytes being parsed
     std::size_t lastEnd = 0;   // in content, where the last callback left the parser
     std::size_t counted = 0;   // content before this is counted into line and characters
+    bool carriageReturns = false;  // content holds one
     int line = 1;
     int characters = 0;        // on line, before counted
     int depth = 0;
@@ -140,9 +141,14 @@ struct Load {
     }
 
     // Text is a row once something else follows it; blank text is none.
+    // Most text is blank, so text is placed only once it is known to be a
+    // row: placing counts every byte since the last node placed.
     void EndText()
     {
-        if (inText && textIsBlank && !preserveSpace) document.rows.pop_back();
+        if (inText) {
+            if (textIsBlank && !preserveSpace) document.rows.pop_back();
+            else if (!Converted()) Place(document.rows.back());
+        }
         inText = false;
     }
 
@@ -151,16 +157,19 @@ struct Load {
         EndText();
         Node& row = document.rows.emplace_back();
         row.kind = kind;
-        Place(row);
+        if (kind != NodeKind::Text) Place(row);
+        else row.line = ctxt->input->line;  // where the parser reads a converted copy
         return row;
     }
+
+    bool Converted() const { return ctxt->input->buf != nullptr && ctxt->input->buf->encoder != nullptr; }
 
     // Where the parser stands in content; past the end where libxml2 reads
     // a converted copy of it, whose offsets are not content's.
     std::size_t Offset() const
     {
+        if (Converted()) return content.size() + 1;
         const xmlParserInput& in = *ctxt->input;
-        if (in.buf != nullptr && in.buf->encoder != nullptr) return content.size() + 1;
         // What xmlByteConsumed gives where nothing is converted, without its call.
         return static_cast<std::size_t>(in.consumed) + static_cast<std::size_t>(in.cur - in.base);
     }
@@ -203,18 +212,41 @@ struct Load {
             line = 1;
             characters = 0;
         }
+        CountTo(at);
+        node.line = line;
+        node.column = characters + 1;
+    }
+
+    // Counts the lines and characters before at. Without a carriage return
+    // in the file, memchr finds the line ends and only the characters after
+    // the last of them are counted one by one: this runs over every byte of
+    // the file.
+    void CountTo(std::size_t at)
+    {
+        const char* const bytes = content.data();
+        if (!carriageReturns) {
+            const char* from = bytes + counted;
+            const char* const end = bytes + at;
+            for (const void* lineEnd; (lineEnd = std::memchr(from, '\n', static_cast<std::size_t>(end - from))) != nullptr;) {
+                ++line;
+                characters = 0;
+                from = static_cast<const char*>(lineEnd) + 1;
+            }
+            // A column for each character, not for each byte of its UTF-8.
+            for (; from < end; ++from) characters += (static_cast<unsigned char>(*from) & 0xC0) != 0x80;
+            counted = at;
+            return;
+        }
+        const std::size_t size = content.size();
         for (; counted < at; ++counted) {
             const char c = bytes[counted];
             if (c == '\n' || (c == '\r' && (counted + 1 == size || bytes[counted + 1] != '\n'))) {
                 ++line;
                 characters = 0;
             } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-                // A column for each character, not for each byte of its UTF-8.
                 ++characters;
             }
         }
-        node.line = line;
-        node.column = characters + 1;
     }
 
     // Appends the parts, one text in the host's code page; gives its offset
@@ -400,6 +432,7 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
     if (!ctxt || ctxt->sax == nullptr) return Fail(status, LoadError::Unavailable);
     *ctxt->sax = Callbacks();
     Load load{ctxt.get(), *document, toCodePage, content};
+    load.carriageReturns = std::memchr(content.data(), '\r', content.size()) != nullptr;
     ctxt->_private = &load;
 
     // An empty buffer still needs an address. No tree is built, so there is

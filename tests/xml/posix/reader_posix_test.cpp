@@ -101,25 +101,33 @@ TEST(XmlReaderPosix, KeepsTheParsersLimitsOnNames)
 
 TEST(XmlReaderPosix, GivesTheLineAndColumnWhereEachNodeStarts)
 {
-    const TempDir dir;
-    const Loaded loaded = LoadText(dir,
-                                   "<?xml version=\"1.0\"?>\r\n<r>\r\n  <m a=\">\"\r\n     b=\"\"/><m/><!--\n-->"
-                                   "<?p\n?>\n\t<![CDATA[\n]]>\n  text\n<m>\n <n\n/><\u4E2D/></m>\u4E2D<m/>"
-                                   "<m><n/></m>\n</r>\n");
-    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    // One document, its line ends written each way that XML allows: a file
+    // without a carriage return has its lines counted another way.
+    const std::string document =
+        "<?xml version=\"1.0\"?>\n<r>\n  <m a=\">\"\n     b=\"\"/><m/><!--\n-->"
+        "<?p\n?>\n\t<![CDATA[\n]]>\n  text\n<m>\n <n\n/><\u4E2D/></m>\u4E2D<m/>"
+        "<m><n/></m>\n</r>\n";
     const auto position = [](const xml::Node* node) {
         return std::to_string(xml::LineOf(*node)) + ":" + std::to_string(xml::ColumnOf(*node));
     };
-    std::vector<std::string> rows;
-    std::vector<std::string> nested;
-    for (const xml::Node* row : Rows(loaded)) {
-        rows.push_back(position(row));
-        for (const xml::Node* child : xml::ChildNodes(*loaded.document, *row)) nested.push_back(position(child));
+    const TempDir dir;
+    for (const std::string lineEnd : {"\n", "\r\n", "\r"}) {
+        std::string text;
+        for (const char c : document) c == '\n' ? text.append(lineEnd) : text.append(1, c);
+        const Loaded loaded = LoadText(dir, text);
+        ASSERT_TRUE(loaded.document) << loaded.status.message;
+        std::vector<std::string> rows;
+        std::vector<std::string> nested;
+        for (const xml::Node* row : Rows(loaded)) {
+            rows.push_back(position(row));
+            for (const xml::Node* child : xml::ChildNodes(*loaded.document, *row)) nested.push_back(position(child));
+        }
+        // Columns count characters, not bytes, so the CJK character is one.
+        EXPECT_EQ(rows, (std::vector<std::string>{"3:3", "4:12", "4:16", "5:4", "7:2", "9:3", "10:1", "12:11",
+                                                  "12:12", "12:16"}))
+            << testing::PrintToString(lineEnd);
+        EXPECT_EQ(nested, (std::vector<std::string>{"11:2", "12:3", "12:19"})) << testing::PrintToString(lineEnd);
     }
-    // Columns count characters, not bytes, so the CJK character is one.
-    EXPECT_EQ(rows, (std::vector<std::string>{"3:3", "4:12", "4:16", "5:4", "7:2", "9:3", "10:1", "12:11", "12:12",
-                                              "12:16"}));
-    EXPECT_EQ(nested, (std::vector<std::string>{"11:2", "12:3", "12:19"}));
 }
 
 TEST(XmlReaderPosix, GivesLinesButNoColumnWhereTheFileIsConverted)
