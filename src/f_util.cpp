@@ -14,13 +14,6 @@ namespace {
 
 const char* const kMainFolder = "AppComs\\Main\\";
 
-// A missing attribute reads as empty text, so that a comment or other
-// non-element row does no harm. The reader gives it in the host's code page.
-AnsiString AttributeText(const xml::Document& document, const xml::Node& node, std::string_view name)
-{
-    return xml::Attribute(document, node, name).value_or(AnsiString());
-}
-
 // Records why the rows could not be read, where the caller asks; gives the
 // failed load's false. Nothing escapes, running out of memory included.
 bool ReadFailed(xml::LoadStatus* status, const char* why) noexcept
@@ -35,14 +28,9 @@ bool ReadFailed(xml::LoadStatus* status, const char* why) noexcept
     return false;
 }
 
-// Appends text to the table's text, and gives where it starts there. The
-// text never reaches 4 GiB: it holds the texts of two files of at most 4 MiB.
-std::uint32_t Store(const AnsiString& text)
-{
-    const auto at = static_cast<std::uint32_t>(PortalVerTable.Text.size());
-    PortalVerTable.Text += text;
-    return at;
-}
+// Where the table's text has reached. It never reaches 4 GiB: it holds the
+// texts of two files of at most 4 MiB.
+std::uint32_t Offset(std::size_t at) { return static_cast<std::uint32_t>(at); }
 
 TStaticSetting ReadStaticSetting(const char* Key)
 {
@@ -128,20 +116,30 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) return ReadFailed(Status, "the document has no document element");
         const std::vector<const xml::Node*> rows = xml::ChildNodes(*document, *root);
+        // Room first, so that the rows and their keys stay as many.
+        PortalVerTable.Rows.reserve(rows.size());
+        PortalVerTable.NameKeys.reserve(rows.size());
         PortalVerTable.Rows.resize(rows.size());
         PortalVerTable.NameKeys.resize(rows.size());
         // The new texts follow the old ones, which the rows not yet read
-        // still stand on.
-        const std::size_t start = PortalVerTable.Text.size();
+        // still stand on. A missing attribute reads as empty text, so that
+        // a comment or other non-element row does no harm; the reader gives
+        // the values in the host's code page.
+        AnsiString& text = PortalVerTable.Text;
+        const std::size_t start = text.size();
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            TInfo& row = PortalVerTable.Rows[i];
-            const AnsiString name = AttributeText(*document, *rows[i], "name");
-            row.NameAt = Store(name);
-            row.NameLength = static_cast<std::uint32_t>(name.size());
-            PortalVerTable.NameKeys[i] = NameKey(name);
-            const AnsiString ver = NormaliseVer(AttributeText(*document, *rows[i], "ver"));
-            row.VerAt = Store(ver);
-            row.VerLength = static_cast<std::uint32_t>(ver.size());
+            TInfo row{};
+            row.NameAt = Offset(text.size());
+            xml::AppendAttribute(*document, *rows[i], "name", text);
+            row.NameLength = Offset(text.size()) - row.NameAt;
+            row.VerAt = Offset(text.size());
+            xml::AppendAttribute(*document, *rows[i], "ver", text);
+            const std::string_view ver = std::string_view(text).substr(row.VerAt);
+            if (NormaliseVer(AnsiString(ver)) != ver) text.replace(row.VerAt, AnsiString::npos, "1");
+            row.VerLength = Offset(text.size()) - row.VerAt;
+            // A row changes only once its texts are all there.
+            PortalVerTable.Rows[i] = row;
+            PortalVerTable.NameKeys[i] = NameKey(RowName(i));
         }
         // Every row is the new file's now: the old texts go.
         PortalVerTable.Text.erase(0, start);

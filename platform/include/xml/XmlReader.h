@@ -73,11 +73,19 @@ const Node* DocumentElement(const Document& document);
 // std::runtime_error where the parser's objects fail, never giving fewer.
 std::vector<const Node*> ChildNodes(const Document& document, const Node& node);
 
-// The value, in the host's code page, of the attribute whose qualified name
-// is exactly name, prefix included, or nullopt when node carries none (every
-// node that is not an element). Throws std::runtime_error where the parser's
-// objects fail.
-std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name);
+// Appends to text the value, in the host's code page, of the attribute whose
+// qualified name is exactly name, prefix included; false, appending
+// nothing, when node carries none (every node that is not an element).
+// Throws std::runtime_error where the parser's objects fail.
+bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text);
+
+// As AppendAttribute, the value on its own, or nullopt.
+inline std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)
+{
+    AnsiString value;
+    if (!AppendAttribute(document, node, name, value)) return std::nullopt;
+    return value;
+}
 
 // For diagnostics of a file's content.
 enum class NodeKind : unsigned char { Element, Text, CData, Comment, ProcessingInstruction, Other };

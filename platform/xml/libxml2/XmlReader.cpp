@@ -487,13 +487,16 @@ std::string_view Text(const Document& document, std::uint32_t at, std::uint32_t 
 
 }  // namespace
 
-std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)
+bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
 {
     for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
         const AttributeText& a = document.attributes[node.firstAttribute + i];
-        if (Text(document, a.name, a.nameLength) == name) return AnsiString(Text(document, a.value, a.valueLength));
+        if (Text(document, a.name, a.nameLength) == name) {
+            text.append(Text(document, a.value, a.valueLength));
+            return true;
+        }
     }
-    return std::nullopt;
+    return false;
 }
 
 NodeKind KindOf(const Node& node) { return node.kind; }

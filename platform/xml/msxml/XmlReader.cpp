@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -358,9 +359,9 @@ WideString NameOf(IXMLDOMNode& node)
     return name.Text();
 }
 
-// The value as the document holds it, blanks kept: an attribute's text is
-// its value with blanks trimmed.
-AnsiString ValueOf(IXMLDOMNode& attribute)
+// Appends the value as the document holds it, blanks kept: an attribute's
+// text is its value with blanks trimmed.
+void AppendValueOf(IXMLDOMNode& attribute, AnsiString& text)
 {
     VARIANT value;
     VariantInit(&value);
@@ -370,17 +371,20 @@ AnsiString ValueOf(IXMLDOMNode& attribute)
         throw std::runtime_error("an attribute's value is no text");
     }
     const std::u16string_view units(reinterpret_cast<const char16_t*>(value.bstrVal), SysStringLen(value.bstrVal));
-    AnsiString text;
     // ASCII is the same bytes in every ANSI code page, and module names are
     // ASCII: only other text takes the conversion, the dearer part of a row.
-    if (std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x80; })) {
-        text.resize(units.size());
-        std::transform(units.begin(), units.end(), text.begin(), [](char16_t unit) { return static_cast<char>(unit); });
-    } else {
-        text = WideToAnsi(WideString(units));
+    try {
+        if (std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x80; })) {
+            std::transform(units.begin(), units.end(), std::back_inserter(text),
+                           [](char16_t unit) { return static_cast<char>(unit); });
+        } else {
+            text += WideToAnsi(WideString(units));
+        }
+    } catch (...) {
+        VariantClear(&value);
+        throw;
     }
     VariantClear(&value);
-    return text;
 }
 
 // Calls visit(attribute node) for each attribute of node, namespace
@@ -403,12 +407,12 @@ void ForEachAttribute(IXMLDOMNamedNodeMap& attributes, Visit visit)
 
 // By the qualified name as written, prefix included; values as the
 // document holds them.
-std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)
+bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
 {
-    if (node.level == 0) return std::nullopt;
+    if (node.level == 0) return false;
     auto& owner = const_cast<Document&>(document);
     IXMLDOMNamedNodeMap* const map = AttributesOf(owner, node);
-    if (map == nullptr) return std::nullopt;
+    if (map == nullptr) return false;
     IXMLDOMNamedNodeMap& attributes = *map;
     const BSTR key = KeyOf(owner, name);
     const std::u16string_view wanted(reinterpret_cast<const char16_t*>(key), SysStringLen(key));
@@ -422,8 +426,9 @@ std::optional<AnsiString> Attribute(const Document& document, const Node& node, 
     const auto walk = [&](auto visit) { ForEachAttribute(attributes, visit); };
     const std::optional<ComPtr<IXMLDOMNode>> found =
         msxml::FindExactly<ComPtr<IXMLDOMNode>>(wanted, lookup, nameOf, walk);
-    if (!found) return std::nullopt;
-    return ValueOf(*found->Get());
+    if (!found) return false;
+    AppendValueOf(*found->Get(), text);
+    return true;
 }
 
 NodeKind KindOf(const Node& node)
