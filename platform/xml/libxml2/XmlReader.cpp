@@ -14,6 +14,7 @@
 #include "runtime/posix/CodePage.h"
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
@@ -400,6 +401,16 @@ void ProcessingInstruction(void* userData, const xmlChar*, const xmlChar*)
     AddRowOfKind<NodeKind::ProcessingInstruction>(userData);
 }
 
+// Gives the parser the next length bytes or fewer of what is unread.
+int ReadPiece(void* unread, char* buffer, int length)
+{
+    std::string_view& rest = *static_cast<std::string_view*>(unread);
+    const std::size_t size = std::min(rest.size(), static_cast<std::size_t>(std::max(length, 0)));
+    std::memcpy(buffer, rest.data(), size);
+    rest.remove_prefix(size);
+    return static_cast<int>(size);
+}
+
 // Entity substitution, DTD loading, DTD attributes, validation, "huge" mode
 // and recovery all stay off.
 constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
@@ -428,17 +439,29 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
     const QuietErrors quiet;
     Utf8ToCodePage toCodePage(HostCodePage());
     DocumentPtr document(new Document);
+    // The parser reads content a piece at a time, as it needs it, rather
+    // than from a copy of the whole. No tree is built, so there is no
+    // document to free.
     const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
     if (!ctxt || ctxt->sax == nullptr) return Fail(status, LoadError::Unavailable);
     *ctxt->sax = Callbacks();
+    // (libxml2's own xmlCreateIOParserCtxt leaks the buffer when it runs
+    // out of memory.)
+    std::string_view unread = content;
+    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateIO(ReadPiece, nullptr, &unread, XML_CHAR_ENCODING_NONE);
+    if (buffer == nullptr) return Fail(status, LoadError::Unavailable);
+    const xmlParserInputPtr input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_NONE);
+    if (input == nullptr) {
+        xmlFreeParserInputBuffer(buffer);
+        return Fail(status, LoadError::Unavailable);
+    }
+    // The context owns the input from here; a push that fails frees it.
+    if (inputPush(ctxt.get(), input) < 0) return Fail(status, LoadError::Unavailable);
     Load load{ctxt.get(), *document, toCodePage, content};
     load.carriageReturns = std::memchr(content.data(), '\r', content.size()) != nullptr;
     ctxt->_private = &load;
-
-    // An empty buffer still needs an address. No tree is built, so there is
-    // no document to free.
-    const char* bytes = content.empty() ? "" : content.data();
-    xmlCtxtReadMemory(ctxt.get(), bytes, static_cast<int>(content.size()), nullptr, nullptr, kParseOptions);
+    xmlCtxtUseOptions(ctxt.get(), kParseOptions);
+    xmlParseDocument(ctxt.get());
     if (load.documentType) return Fail(status, LoadError::DocumentType);
     // Running out of memory halts the parser without marking the document
     // ill-formed: what it gave is incomplete.

@@ -130,6 +130,25 @@ TEST(XmlReaderPosix, GivesTheLineAndColumnWhereEachNodeStarts)
     }
 }
 
+TEST(XmlReaderPosix, GivesPositionsFarPastWhatTheParserReadsAtOnce)
+{
+    // The parser reads the file a piece at a time and lets go of what it
+    // has read: positions still count from the file's start.
+    std::string text = "<r>\n";
+    constexpr int kRows = 5000;
+    for (int i = 0; i < kRows; ++i) text.append("  <m name=\"").append(std::string(static_cast<std::size_t>(i % 50), 'n')).append("\"/>\n");
+    text.append("</r>\n");
+    const TempDir dir;
+    const Loaded loaded = LoadText(dir, text);
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    const std::vector<const xml::Node*> rows = Rows(loaded);
+    ASSERT_EQ(rows.size(), std::size_t{kRows});
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_EQ(xml::LineOf(*rows[static_cast<std::size_t>(i)]), i + 2) << i;
+        ASSERT_EQ(xml::ColumnOf(*rows[static_cast<std::size_t>(i)]), 3) << i;
+    }
+}
+
 TEST(XmlReaderPosix, GivesLinesButNoColumnWhereTheFileIsConverted)
 {
     const Loaded loaded = LoadQuietly(Fixture("gbk.xml"));
