@@ -228,7 +228,7 @@ struct Load {
         if (!carriageReturns) {
             const char* from = bytes + counted;
             const char* const end = bytes + at;
-            for (const void* lineEnd; (lineEnd = std::memchr(from, '\n', static_cast<std::size_t>(end - from))) != nullptr;) {
+            while (const void* lineEnd = std::memchr(from, '\n', static_cast<std::size_t>(end - from))) {
                 ++line;
                 characters = 0;
                 from = static_cast<const char*>(lineEnd) + 1;

@@ -136,7 +136,9 @@ TEST(XmlReaderPosix, GivesPositionsFarPastWhatTheParserReadsAtOnce)
     // has read: positions still count from the file's start.
     std::string text = "<r>\n";
     constexpr int kRows = 5000;
-    for (int i = 0; i < kRows; ++i) text.append("  <m name=\"").append(std::string(static_cast<std::size_t>(i % 50), 'n')).append("\"/>\n");
+    for (int i = 0; i < kRows; ++i) {
+        text.append("  <m name=\"").append(static_cast<std::size_t>(i % 50), 'n').append("\"/>\n");
+    }
     text.append("</r>\n");
     const TempDir dir;
     const Loaded loaded = LoadText(dir, text);
