@@ -135,7 +135,10 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             row.VerAt = Offset(text.size());
             xml::AppendAttribute(*document, *rows[i], "ver", text);
             const std::string_view ver = std::string_view(text).substr(row.VerAt);
-            if (NormaliseVer(AnsiString(ver)) != ver) text.replace(row.VerAt, AnsiString::npos, "1");
+            if (NormaliseVer(AnsiString(ver)) != ver) {
+                text.resize(row.VerAt);
+                text.push_back('1');
+            }
             row.VerLength = Offset(text.size()) - row.VerAt;
             // A row changes only once its texts are all there.
             PortalVerTable.Rows[i] = row;
