@@ -2,10 +2,8 @@
 
 #include "ModuleLib.h"
 
-#include <algorithm>
 #include <cstring>
 #include <exception>
-#include <optional>
 #include <utility>
 
 TPortalVerTable PortalVerTable;
