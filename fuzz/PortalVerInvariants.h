@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 // Aborts, naming the broken rule, so that the fuzzer keeps the input.
 inline void Require(bool holds, const char* rule)
@@ -29,8 +30,26 @@ inline void CheckPortalVerLoad(const std::string& path)
         Require(document != nullptr, "a loaded file loads again");
         const xml::Node* root = xml::DocumentElement(*document);
         Require(root != nullptr, "a loaded file has a document element");
-        Require(PortalVerTable.Rows.size() == xml::ChildNodes(*document, *root).size(),
-                "one row per child of the document element");
+        const std::vector<const xml::Node*> children = xml::ChildNodes(*document, *root);
+        Require(PortalVerTable.Rows.size() == children.size(), "one row per child of the document element");
+        // The table's load skips the nodes' positions; a load that keeps
+        // them must read the same rows.
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            Require(xml::Attribute(*document, *children[i], "name").value_or("") == RowName(i),
+                    "a row's Name is its name attribute");
+            Require(NormaliseVer(xml::Attribute(*document, *children[i], "ver").value_or("")) == RowVer(i),
+                    "a row's Ver is its ver attribute, normalised");
+        }
+        const xml::DocumentPtr unplaced = xml::LoadDocument(path, nullptr, xml::Positions::Skip);
+        Require(unplaced != nullptr, "a loaded file loads without positions");
+        const std::vector<const xml::Node*> same = xml::ChildNodes(*unplaced, *xml::DocumentElement(*unplaced));
+        Require(same.size() == children.size(), "as many rows without positions");
+        for (std::size_t i = 0; i < same.size(); ++i) {
+            Require(xml::KindOf(*same[i]) == xml::KindOf(*children[i]), "a row's kind without positions");
+            Require(xml::AttributeNames(*unplaced, *same[i]) == xml::AttributeNames(*document, *children[i]),
+                    "a row's attributes without positions");
+            Require(xml::LineOf(*same[i]) == 0 && xml::ColumnOf(*same[i]) == 0, "no position where skipped");
+        }
     }
     const std::size_t rows = PortalVerTable.Rows.size();
     Require(PortalVerTable.NameKeys.size() == rows, "a name's key for every row");

@@ -109,7 +109,7 @@ std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath, TInnerVerReadin
 bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
 {
     try {
-        const xml::DocumentPtr document = xml::LoadDocument(FileName, Status);
+        const xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip);
         if (!document) return false;
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) return ReadFailed(Status, "the document has no document element");
@@ -132,8 +132,9 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             row.NameLength = Offset(text.size()) - row.NameAt;
             row.VerAt = Offset(text.size());
             xml::AppendAttribute(*document, *rows[i], "ver", text);
+            // Nearly every row says "1" or "2", which stays as it is.
             const std::string_view ver = std::string_view(text).substr(row.VerAt);
-            if (NormaliseVer(AnsiString(ver)) != ver) {
+            if (ver != "1" && ver != "2" && NormaliseVer(AnsiString(ver)) != ver) {
                 text.resize(row.VerAt);
                 text.push_back('1');
             }

@@ -15,7 +15,7 @@ std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* 
 
 // The backend's parse of a file that the shared scan has let through, with
 // status reset; ParseDocument is this behind the scan.
-DocumentPtr ParseScanned(const std::string& content, LoadStatus* status);
+DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positions positions);
 
 // Records where a parse failed and the parser's message, without its line
 // end.

@@ -21,11 +21,11 @@ LoadError FromFileError(FileError error)
 
 }  // namespace
 
-DocumentPtr ParseDocument(const std::string& content, LoadStatus* status)
+DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positions positions)
 {
     if (status != nullptr) *status = LoadStatus{};
     const auto refusal = Prescan(content);
-    if (!refusal) return ParseScanned(content, status);
+    if (!refusal) return ParseScanned(content, status, positions);
     if (status != nullptr) DescribeParseError(*status, 0, 0, refusal->reason);
     return Fail(status, refusal->error());
 }
@@ -39,10 +39,10 @@ std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* 
     return content;
 }
 
-DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status)
+DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions positions)
 {
     const auto content = ReadDocumentFile(path, status);
-    return content ? ParseDocument(*content, status) : nullptr;
+    return content ? ParseDocument(*content, status, positions) : nullptr;
 }
 
 void DescribeParseError(LoadStatus& status, int line, int column, std::string message)

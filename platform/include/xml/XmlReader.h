@@ -50,6 +50,9 @@ struct LoadStatus {
     std::string message;  // the parser's own words, for NotWellFormed; what failed, for ReadFailed
 };
 
+// Whether a load records where each node starts, for LineOf and ColumnOf.
+enum class Positions : bool { Skip, Keep };
+
 // Reads and parses the whole file at path, named in the host's bytes as the
 // file routines take it. Whitespace-only text is dropped (but under
 // xml:space="preserve"), nothing external is fetched, nothing is validated,
@@ -57,11 +60,12 @@ struct LoadStatus {
 // deeper than kMaxDepth or with more than kMaxAttributes attributes.
 // Gives null on any failure, and the reason in status when given. Prints
 // nothing.
-DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr);
+DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep);
 
 // As LoadDocument, from the text of a file already read, of at most
 // kMaxFileBytes.
-DocumentPtr ParseDocument(const std::string& content, LoadStatus* status = nullptr);
+DocumentPtr ParseDocument(const std::string& content, LoadStatus* status = nullptr,
+                          Positions positions = Positions::Keep);
 
 // The document's top-level element, or null.
 const Node* DocumentElement(const Document& document);
@@ -92,7 +96,7 @@ enum class NodeKind : unsigned char { Element, Text, CData, Comment, ProcessingI
 NodeKind KindOf(const Node& node);
 
 // The line and column where the node starts, counted from 1 (a column in
-// characters); 0 where the parser does not say.
+// characters); 0 where the parser does not say or the load skipped them.
 int LineOf(const Node& node);
 int ColumnOf(const Node& node);
 

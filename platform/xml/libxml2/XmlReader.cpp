@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string_view>
 
@@ -108,6 +109,9 @@ struct ParserContextDeleter {
     void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
 };
 
+// XML's white space, the four characters it names.
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 std::string_view View(const xmlChar* text) { return text != nullptr ? reinterpret_cast<const char*>(text) : ""; }
 
 // One load in progress: what the callbacks below build, and how far the
@@ -118,6 +122,7 @@ struct Load {
     Utf8ToCodePage& toCodePage;
     std::string_view content;  // the bytes being parsed
     std::size_t lastEnd = 0;   // in content, where the last callback left the parser
+    bool positions = true;     // each node's line and column are wanted
     std::size_t counted = 0;   // content before this is counted into line and characters
     bool carriageReturns = false;  // content holds one
     int line = 1;
@@ -130,6 +135,16 @@ struct Load {
     bool preserveSpace = false;     // xml:space of the document element
     bool inText = false;            // the last row is text that may go on
     bool textIsBlank = false;
+
+    // The names of the last row's first attributes, where the text holds
+    // them: libxml2 gives each name as one pointer into its dictionary for
+    // the whole parse, so rows that repeat a name store it once.
+    struct StoredName {
+        const xmlChar* localName = nullptr;
+        const xmlChar* prefix = nullptr;
+        std::uint32_t at = 0, length = 0;
+    };
+    StoredName lastNames[4] = {};
 
     // Stops the parse, which then fails with reason.
     void Refuse(const char* reason)
@@ -159,7 +174,7 @@ struct Load {
         Node& row = document.rows.emplace_back();
         row.kind = kind;
         if (kind != NodeKind::Text) Place(row);
-        else row.line = ctxt->input->line;  // where the parser reads a converted copy
+        else if (positions) row.line = ctxt->input->line;  // where the parser reads a converted copy
         return row;
     }
 
@@ -179,6 +194,7 @@ struct Load {
     // after here. Text moves it on no further than markup's search needs.
     void Passed()
     {
+        if (!positions) return;
         const std::size_t at = Offset();
         if (at <= content.size()) lastEnd = at;
     }
@@ -189,6 +205,7 @@ struct Load {
     // the line it has reached and no column.
     void Place(Node& node)
     {
+        if (!positions) return;
         if (Offset() > content.size()) {
             node.line = ctxt->input->line;
             return;
@@ -199,9 +216,7 @@ struct Load {
         std::size_t at = lastEnd;
         if (node.kind == NodeKind::Text) {
             std::size_t text = at;
-            while (text < size && (bytes[text] == ' ' || bytes[text] == '\t' || bytes[text] == '\r' || bytes[text] == '\n')) {
-                ++text;
-            }
+            while (text < size && IsBlank(bytes[text])) ++text;
             if (text < size && bytes[text] != '<') at = text;
         } else {
             const void* markup = at < size ? std::memchr(bytes + at, '<', size - at) : nullptr;
@@ -248,6 +263,18 @@ struct Load {
                 ++characters;
             }
         }
+    }
+
+    // Stores the qualified name of a row's attribute i, or finds it stored
+    // for the row before; gives its offset and length.
+    std::pair<std::uint32_t, std::uint32_t> StoreName(std::size_t i, const xmlChar* localName, const xmlChar* prefix)
+    {
+        StoredName* const last = i < std::size(lastNames) ? &lastNames[i] : nullptr;
+        if (last != nullptr && last->localName == localName && last->prefix == prefix) return {last->at, last->length};
+        const auto [at, length] = prefix != nullptr ? Store(View(prefix), std::string_view(":"), View(localName))
+                                                    : Store(View(localName));
+        if (last != nullptr) *last = {localName, prefix, at, length};
+        return {at, length};
     }
 
     // Appends the parts, one text in the host's code page; gives its offset
@@ -306,6 +333,7 @@ void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xm
 void PassTagEnd(void* userData)
 {
     Load& load = LoadOf(userData);
+    if (!load.positions) return;
     load.Passed();
     const std::size_t at = load.lastEnd;
     const char* const bytes = load.content.data();
@@ -347,9 +375,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         std::string spare;
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
-            const std::string_view prefix = View(a[1]);
-            const auto [nameAt, nameLength] = a[1] != nullptr ? load.Store(prefix, std::string_view(":"), View(a[0]))
-                                                              : load.Store(View(a[0]));
+            const auto [nameAt, nameLength] = load.StoreName(static_cast<std::size_t>(i), a[0], a[1]);
             const auto [valueAt, valueLength] = load.Store(AttributeValue(a[3], a[4], spare));
             load.document.attributes.push_back({nameAt, nameLength, valueAt, valueLength});
         }
@@ -378,7 +404,7 @@ void Characters(void* userData, const xmlChar* text, int length)
             load.textIsBlank = true;
         }
         const std::string_view chunk(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
-        load.textIsBlank = load.textIsBlank && chunk.find_first_not_of(" \t\r\n") == std::string_view::npos;
+        load.textIsBlank = load.textIsBlank && std::all_of(chunk.begin(), chunk.end(), IsBlank);
     });
 }
 
@@ -433,7 +459,7 @@ xmlSAXHandler Callbacks()
 
 }  // namespace
 
-DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
+DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positions positions)
 {
     xmlInitParser();
     const QuietErrors quiet;
@@ -458,6 +484,7 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
     // The context owns the input from here; a push that fails frees it.
     if (inputPush(ctxt.get(), input) < 0) return Fail(status, LoadError::Unavailable);
     Load load{ctxt.get(), *document, toCodePage, content};
+    load.positions = positions == Positions::Keep;
     load.carriageReturns = std::memchr(content.data(), '\r', content.size()) != nullptr;
     ctxt->_private = &load;
     xmlCtxtUseOptions(ctxt.get(), kParseOptions);

@@ -186,7 +186,7 @@ void Describe(IXMLDOMDocument2& dom, LoadStatus& status)
 
 }  // namespace
 
-DocumentPtr ParseScanned(const std::string& content, LoadStatus* status)
+DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positions)
 {
     if (DeclaresDocumentType(content)) return Fail(status, LoadError::DocumentType);
 

@@ -127,6 +127,16 @@ TEST(XmlReaderPosix, GivesTheLineAndColumnWhereEachNodeStarts)
                                                   "12:12", "12:16"}))
             << testing::PrintToString(lineEnd);
         EXPECT_EQ(nested, (std::vector<std::string>{"11:2", "12:3", "12:19"})) << testing::PrintToString(lineEnd);
+
+        // A load that skips them reads the same nodes, at no position.
+        const xml::DocumentPtr unplaced = xml::ParseDocument(text, nullptr, xml::Positions::Skip);
+        ASSERT_TRUE(unplaced);
+        std::vector<std::string> none;
+        for (const xml::Node* row : xml::ChildNodes(*unplaced, *xml::DocumentElement(*unplaced))) {
+            none.push_back(position(row));
+            for (const xml::Node* child : xml::ChildNodes(*unplaced, *row)) none.push_back(position(child));
+        }
+        EXPECT_EQ(none, std::vector<std::string>(rows.size() + nested.size(), "0:0"));
     }
 }
 
