@@ -40,6 +40,15 @@ inline void CheckPortalVerLoad(const std::string& path)
             Require(NormaliseVer(xml::Attribute(*document, *children[i], "ver").value_or("")) == RowVer(i),
                     "a row's Ver is its ver attribute, normalised");
         }
+        // The room made for the table's text is enough for every value.
+        std::size_t valueBytes = 0;
+        for (const xml::Node* child : children) {
+            for (const AnsiString& name : xml::AttributeNames(*document, *child)) {
+                valueBytes += xml::Attribute(*document, *child, name).value_or("").size();
+            }
+        }
+        const std::size_t room = xml::AttributeBytes(*document);
+        Require(room == 0 || valueBytes <= room, "room for every value");
         const xml::DocumentPtr unplaced = xml::LoadDocument(path, nullptr, xml::Positions::Skip);
         Require(unplaced != nullptr, "a loaded file loads without positions");
         const std::vector<const xml::Node*> same = xml::ChildNodes(*unplaced, *xml::DocumentElement(*unplaced));

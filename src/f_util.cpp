@@ -125,6 +125,7 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // the values in the host's code page.
         AnsiString& text = PortalVerTable.Text;
         const std::size_t start = text.size();
+        text.reserve(start + xml::AttributeBytes(*document));
         for (std::size_t i = 0; i < rows.size(); ++i) {
             TInfo row{};
             row.NameAt = Offset(text.size());

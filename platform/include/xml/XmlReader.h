@@ -83,6 +83,10 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node);
 // Throws std::runtime_error where the parser's objects fail.
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text);
 
+// At least as many bytes as AppendAttribute appends over every node of the
+// document, for room to be made once; 0 where the reader cannot tell.
+std::size_t AttributeBytes(const Document& document);
+
 // As AppendAttribute, the value on its own, or nullopt.
 inline std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)
 {

@@ -549,6 +549,9 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
     return false;
 }
 
+// Every name and value is in the text, in the host's code page.
+std::size_t AttributeBytes(const Document& document) { return document.text.size(); }
+
 NodeKind KindOf(const Node& node) { return node.kind; }
 
 int LineOf(const Node& node) { return node.line; }

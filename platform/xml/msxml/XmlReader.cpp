@@ -431,6 +431,9 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
     return true;
 }
 
+// MSXML keeps the values, in Unicode; they are measured only as each is read.
+std::size_t AttributeBytes(const Document&) { return 0; }
+
 NodeKind KindOf(const Node& node)
 {
     if (!node.kind) {
