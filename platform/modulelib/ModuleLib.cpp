@@ -51,13 +51,16 @@ struct SubApp {
     std::string modulePath;
 };
 
-std::string AppPath()
+const char* ConfiguredAppPath() { return std::getenv("MODULELIB_APP_PATH"); }
+
+std::string AppPath(const char* configured)
 {
-    const char* configured = std::getenv("MODULELIB_APP_PATH");
     return WithSeparator(configured != nullptr ? configured : ProgramFolder());
 }
 
-std::string SubAppsFile() { return AppPath() + "AppComs\\Main\\SubApps.ini"; }
+std::string AppPath() { return AppPath(ConfiguredAppPath()); }
+
+std::string SubAppsFile(const char* configured) { return AppPath(configured) + "AppComs\\Main\\SubApps.ini"; }
 
 // The sub-applications in file order; none when the file is missing.
 std::vector<SubApp> ReadSubApps(const std::string& fileName)
@@ -81,6 +84,7 @@ std::vector<SubApp> ReadSubApps(const std::string& fileName)
 }
 
 struct Parsed {
+    std::optional<std::string> configured;  // MODULELIB_APP_PATH when read
     std::string fileName;
     std::optional<FileStamp> stamp;
     std::vector<SubApp> subApps;
@@ -90,10 +94,11 @@ struct Parsed {
 
 thread_local std::optional<Parsed> last;
 
-// The sub-applications of fileName, as last parsed while the file was
-// unchanged; they live until this thread's next call.
-const Parsed& SubAppsOf(const std::string& fileName)
+// The sub-applications of the application path's list, as last parsed
+// while the file was unchanged; they live until this thread's next call.
+const Parsed& SubAppsOf(const char* configured)
 {
+    const std::string fileName = SubAppsFile(configured);
     const std::optional<FileStamp> stamp = StampOf(fileName);
     if (!last || !stamp || last->fileName != fileName || last->stamp != stamp) {
         last.reset();
@@ -102,16 +107,22 @@ const Parsed& SubAppsOf(const std::string& fileName)
         for (std::size_t i = 0; i < subApps.size(); ++i) {
             if (subApps[i].modulePath.size() <= sizeof(ShortString::Chars)) recordOf.emplace(subApps[i].code, i);
         }
-        last = Parsed{fileName, stamp, std::move(subApps), std::move(recordOf)};
+        last = Parsed{std::nullopt, fileName, stamp, std::move(subApps), std::move(recordOf)};
     }
+    // Kept as set, so that the next call can tell the same path without
+    // making its name.
+    if (configured != nullptr) last->configured = configured;
+    else last->configured.reset();
     return *last;
 }
 
 // As SubAppsOf, without looking at the file again where this thread has
-// read it: a query asks for the list first.
-const Parsed& SubAppsAsRead(const std::string& fileName)
+// read it for the same application path: a query asks for the list first.
+const Parsed& SubAppsAsRead()
 {
-    return last && last->fileName == fileName ? *last : SubAppsOf(fileName);
+    const char* configured = ConfiguredAppPath();
+    const bool same = last && (configured != nullptr ? last->configured == configured : !last->configured);
+    return same ? *last : SubAppsOf(configured);
 }
 
 }  // namespace
@@ -140,8 +151,9 @@ bool ReadIniValueInt(const AnsiString& FileName, const AnsiString& Section, cons
 
 void GetALLSubAppCodeList(TStringList* List)
 {
-    const std::string fileName = SubAppsFile();
-    const std::vector<SubApp>& subApps = SubAppsOf(fileName).subApps;
+    const Parsed& parsed = SubAppsOf(ConfiguredAppPath());
+    const std::string& fileName = parsed.fileName;
+    const std::vector<SubApp>& subApps = parsed.subApps;
     for (const SubApp& subApp : subApps) {
         if (subApp.modulePath.size() > sizeof(ShortString::Chars)) {
             throw std::runtime_error("ModuleLib: the module path of sub-application " + subApp.code + " in " +
@@ -161,7 +173,7 @@ const TSubAppInfo* GetpSubAppInfo(const AnsiString& Code)
 {
     // The record lives until this thread's next call.
     thread_local TSubAppInfo record;
-    const Parsed& parsed = SubAppsAsRead(SubAppsFile());
+    const Parsed& parsed = SubAppsAsRead();
     const auto found = parsed.recordOf.find(Code);
     if (found == parsed.recordOf.end()) {
         Trace([&] { return "GetpSubAppInfo(" + Quoted(Code) + ") -> null"; });

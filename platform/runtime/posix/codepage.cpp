@@ -220,6 +220,8 @@ void Utf8ToCodePage::AppendTo(AnsiString& out, std::string_view utf8)
 // skipped, by the code page's own rule.
 AnsiString ExtractFileName(const AnsiString& fileName)
 {
-    const std::size_t separator = fileName.find_last_of("\\:");
-    return separator == AnsiString::npos ? fileName : fileName.substr(separator + 1);
+    // Backwards a byte at a time: find_last_of looks each byte up in the set.
+    std::size_t start = fileName.size();
+    while (start > 0 && fileName[start - 1] != '\\' && fileName[start - 1] != ':') --start;
+    return fileName.substr(start);
 }
