@@ -14,6 +14,7 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <new>
@@ -71,11 +72,15 @@ struct Document {
         const Node* at = nullptr;
         ComPtr<IXMLDOMNode> com;
         ComPtr<IXMLDOMNamedNodeMap> attributes;  // of at, once asked for
+        ComPtr<IXMLDOMElement> element;          // at as an element, once asked for
     };
     Cursor cursors[2];  // levels 1 and 2
 
     // The names asked for, made once a load.
     std::vector<std::pair<std::string, Bstr>> keys;
+
+    // The file holds no ':', so no name in it has a prefix.
+    bool unprefixed = false;
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -215,6 +220,8 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positio
     }
     ComPtr<IXMLDOMDocumentType> doctype;
     if (SUCCEEDED(document->dom->get_doctype(&doctype)) && doctype) return Fail(status, LoadError::DocumentType);
+    // In every encoding that the scan lets through, ':' has a byte of 0x3A.
+    document->unprefixed = std::memchr(content.data(), ':', content.size()) == nullptr;
     return document;
 }
 
@@ -359,13 +366,10 @@ WideString NameOf(IXMLDOMNode& node)
     return name.Text();
 }
 
-// Appends the value as the document holds it, blanks kept: an attribute's
-// text is its value with blanks trimmed.
-void AppendValueOf(IXMLDOMNode& attribute, AnsiString& text)
+// Appends value, an attribute's value as the document holds it, and clears
+// it.
+void AppendValue(VARIANT& value, AnsiString& text)
 {
-    VARIANT value;
-    VariantInit(&value);
-    Check(attribute.get_nodeValue(&value), "cannot read an attribute's value");
     if (value.vt != VT_BSTR) {
         VariantClear(&value);
         throw std::runtime_error("an attribute's value is no text");
@@ -385,6 +389,41 @@ void AppendValueOf(IXMLDOMNode& attribute, AnsiString& text)
         throw;
     }
     VariantClear(&value);
+}
+
+// Appends the value as the document holds it, blanks kept: an attribute's
+// text is its value with blanks trimmed.
+void AppendValueOf(IXMLDOMNode& attribute, AnsiString& text)
+{
+    VARIANT value;
+    VariantInit(&value);
+    Check(attribute.get_nodeValue(&value), "cannot read an attribute's value");
+    AppendValue(value, text);
+}
+
+// As AppendAttribute, for a document in which no name has a prefix: the
+// element's own lookup by name, which may match a local name alone, is
+// then exact, and costs a call where the map takes three.
+bool AppendUnprefixed(Document& document, const Node& node, BSTR key, AnsiString& text)
+{
+    Document::Cursor& cursor = Seek(document, node);
+    if (node.kind && *node.kind != NodeKind::Element) return false;
+    if (!cursor.element) {
+        const HRESULT hr =
+            cursor.com->QueryInterface(IID_IXMLDOMElement, reinterpret_cast<void**>(cursor.element.GetAddressOf()));
+        if (hr == E_NOINTERFACE) return false;
+        Check(hr, "cannot read an element");
+    }
+    VARIANT value;
+    VariantInit(&value);
+    const HRESULT hr = cursor.element->getAttribute(key, &value);
+    Check(hr, "cannot read an attribute");
+    if (hr != S_OK || value.vt == VT_NULL) {
+        VariantClear(&value);
+        return false;
+    }
+    AppendValue(value, text);
+    return true;
 }
 
 // Calls visit(attribute node) for each attribute of node, namespace
@@ -411,11 +450,15 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
 {
     if (node.level == 0) return false;
     auto& owner = const_cast<Document&>(document);
+    const BSTR key = KeyOf(owner, name);
+    const std::u16string_view wanted(reinterpret_cast<const char16_t*>(key), SysStringLen(key));
+    if (owner.unprefixed) {
+        if (msxml::IsNamespaceDeclaration(wanted) || wanted.find(u':') != std::u16string_view::npos) return false;
+        return AppendUnprefixed(owner, node, key, text);
+    }
     IXMLDOMNamedNodeMap* const map = AttributesOf(owner, node);
     if (map == nullptr) return false;
     IXMLDOMNamedNodeMap& attributes = *map;
-    const BSTR key = KeyOf(owner, name);
-    const std::u16string_view wanted(reinterpret_cast<const char16_t*>(key), SysStringLen(key));
     const auto lookup = [&]() -> std::optional<ComPtr<IXMLDOMNode>> {
         ComPtr<IXMLDOMNode> given;
         Check(attributes.getNamedItem(key, &given), "cannot read an attribute");
