@@ -37,10 +37,16 @@ static_assert(kMaxAttributes <= std::numeric_limits<decltype(Node::attributeCoun
 
 namespace {
 
-// Offsets into Document::text, which holds names and values back to back
-// in the host's code page.
+// Where a text stands in one of the document's texts.
+struct Span {
+    std::uint32_t at, length;
+};
+
+// An attribute of a row: its qualified name, by its place in
+// Document::names, and where its value starts in Document::values. The
+// value ends where the next attribute's starts.
 struct AttributeText {
-    std::uint32_t name, nameLength, value, valueLength;
+    std::uint32_t name, value;
 };
 
 }  // namespace
@@ -51,7 +57,9 @@ struct Document {
     std::vector<Node> nested;              // the element children of rows
     std::vector<std::uint32_t> nestedRow;  // the row each of them is in
     std::vector<AttributeText> attributes;
-    std::string text;
+    std::vector<Span> names;  // in nameText; a name that rows repeat, once
+    std::string nameText;
+    std::string values;       // back to back
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -136,13 +144,13 @@ struct Load {
     bool inText = false;            // the last row is text that may go on
     bool textIsBlank = false;
 
-    // The names of the last row's first attributes, where the text holds
-    // them: libxml2 gives each name as one pointer into its dictionary for
-    // the whole parse, so rows that repeat a name store it once.
+    // The names of the last row's first attributes: libxml2 gives each
+    // name as one pointer into its dictionary for the whole parse, so rows
+    // that repeat a name store it once.
     struct StoredName {
         const xmlChar* localName = nullptr;
         const xmlChar* prefix = nullptr;
-        std::uint32_t at = 0, length = 0;
+        std::uint32_t name = 0;  // in Document::names
     };
     StoredName lastNames[4] = {};
 
@@ -266,25 +274,28 @@ struct Load {
     }
 
     // Stores the qualified name of a row's attribute i, or finds it stored
-    // for the row before; gives its offset and length.
-    std::pair<std::uint32_t, std::uint32_t> StoreName(std::size_t i, const xmlChar* localName, const xmlChar* prefix)
+    // for the row before; gives its place in Document::names.
+    std::uint32_t StoreName(std::size_t i, const xmlChar* localName, const xmlChar* prefix)
     {
         StoredName* const last = i < std::size(lastNames) ? &lastNames[i] : nullptr;
-        if (last != nullptr && last->localName == localName && last->prefix == prefix) return {last->at, last->length};
-        const auto [at, length] = prefix != nullptr ? Store(View(prefix), std::string_view(":"), View(localName))
-                                                    : Store(View(localName));
-        if (last != nullptr) *last = {localName, prefix, at, length};
-        return {at, length};
+        if (last != nullptr && last->localName == localName && last->prefix == prefix) return last->name;
+        const Span span = prefix != nullptr
+                              ? Store(document.nameText, View(prefix), std::string_view(":"), View(localName))
+                              : Store(document.nameText, View(localName));
+        const auto name = static_cast<std::uint32_t>(document.names.size());
+        document.names.push_back(span);
+        if (last != nullptr) *last = {localName, prefix, name};
+        return name;
     }
 
-    // Appends the parts, one text in the host's code page; gives its offset
-    // and length.
+    // Appends the parts to text, in the host's code page; gives where they
+    // stand.
     template <class... Parts>
-    std::pair<std::uint32_t, std::uint32_t> Store(Parts... utf8)
+    Span Store(std::string& text, Parts... utf8)
     {
-        const std::size_t at = document.text.size();
-        (toCodePage.AppendTo(document.text, utf8), ...);
-        return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(document.text.size() - at)};
+        const std::size_t at = text.size();
+        (toCodePage.AppendTo(text, utf8), ...);
+        return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size() - at)};
     }
 };
 
@@ -375,9 +386,9 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         std::string spare;
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
-            const auto [nameAt, nameLength] = load.StoreName(static_cast<std::size_t>(i), a[0], a[1]);
-            const auto [valueAt, valueLength] = load.Store(AttributeValue(a[3], a[4], spare));
-            load.document.attributes.push_back({nameAt, nameLength, valueAt, valueLength});
+            const std::uint32_t name = load.StoreName(static_cast<std::size_t>(i), a[0], a[1]);
+            const Span value = load.Store(load.document.values, AttributeValue(a[3], a[4], spare));
+            load.document.attributes.push_back({name, value.at});
         }
     });
     PassTagEnd(userData);
@@ -530,27 +541,35 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 
 namespace {
 
-std::string_view Text(const Document& document, std::uint32_t at, std::uint32_t length)
+std::string_view NameOf(const Document& document, const AttributeText& attribute)
 {
-    return std::string_view(document.text).substr(at, length);
+    const Span name = document.names[attribute.name];
+    return std::string_view(document.nameText).substr(name.at, name.length);
+}
+
+// The value of document.attributes[i].
+std::string_view ValueOf(const Document& document, std::size_t i)
+{
+    const std::size_t end = i + 1 < document.attributes.size() ? document.attributes[i + 1].value : document.values.size();
+    const std::size_t at = document.attributes[i].value;
+    return std::string_view(document.values).substr(at, end - at);
 }
 
 }  // namespace
 
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
 {
-    for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
-        const AttributeText& a = document.attributes[node.firstAttribute + i];
-        if (Text(document, a.name, a.nameLength) == name) {
-            text.append(Text(document, a.value, a.valueLength));
+    for (std::size_t i = node.firstAttribute; i < node.firstAttribute + node.attributeCount; ++i) {
+        if (NameOf(document, document.attributes[i]) == name) {
+            text.append(ValueOf(document, i));
             return true;
         }
     }
     return false;
 }
 
-// Every name and value is in the text, in the host's code page.
-std::size_t AttributeBytes(const Document& document) { return document.text.size(); }
+// The values, each once, in the host's code page.
+std::size_t AttributeBytes(const Document& document) { return document.values.size(); }
 
 NodeKind KindOf(const Node& node) { return node.kind; }
 
@@ -562,8 +581,7 @@ std::vector<AnsiString> AttributeNames(const Document& document, const Node& nod
 {
     std::vector<AnsiString> names;
     for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
-        const AttributeText& a = document.attributes[node.firstAttribute + i];
-        names.emplace_back(Text(document, a.name, a.nameLength));
+        names.emplace_back(NameOf(document, document.attributes[node.firstAttribute + i]));
     }
     return names;
 }
