@@ -24,9 +24,9 @@ public:
         if (json_) std::printf("{\n  \"file\": %s,\n  \"diagnostics\": [", Json(HostTextToUtf8(shown_)).dump().c_str());
     }
 
-    void Add(const xml::Node& node, bool error, const std::string& message)
+    void Add(const xml::Document& document, const xml::Node& node, bool error, const std::string& message)
     {
-        AddAt(xml::LineOf(node), xml::ColumnOf(node), error, message);
+        AddAt(xml::LineOf(document, node), xml::ColumnOf(document, node), error, message);
     }
 
     // line and column 0 where the position is not known.
@@ -104,7 +104,7 @@ void CheckRow(Report& lint, const xml::Document& document, const xml::Node& row,
               std::map<std::string, int>& firstLines)
 {
     if (xml::KindOf(row) != xml::NodeKind::Element) {
-        lint.Add(row, false, std::string(KindName(xml::KindOf(row))) +
+        lint.Add(document, row, false, std::string(KindName(xml::KindOf(row))) +
                                   " among the rows is a row of its own, with an empty name, which matches only a "
                                   "module path that ends in a separator");
         return;
@@ -115,7 +115,7 @@ void CheckRow(Report& lint, const xml::Document& document, const xml::Node& row,
     for (const char* attribute : {"name", "ver"}) {
         if ((attribute[0] == 'n' ? name : ver).has_value()) continue;
         const std::optional<std::string> other = OtherCase(names, attribute);
-        lint.Add(row, false,
+        lint.Add(document, row, false,
                  other ? "attribute " + *other + " is not read: the attribute is " + attribute + ", in this letter case"
                        : std::string("row without a ") + attribute + " attribute: its " + attribute +
                              " is empty" + (attribute[0] == 'v' ? " and counts for neither version" : ""));
@@ -124,21 +124,21 @@ void CheckRow(Report& lint, const xml::Document& document, const xml::Node& row,
         const std::string& text = *ver;
         const std::string stored = NormaliseVer(text);
         if (stored != text) {
-            lint.Add(row, false, "ver " + Quoted(text) + " is read as " + Quoted(stored));
+            lint.Add(document, row, false, "ver " + Quoted(text) + " is read as " + Quoted(stored));
         } else if (CountsFor(text) == 0) {
-            lint.Add(row, false, "ver " + Quoted(text) + " counts for neither version: only \"1\" and \"2\" do");
+            lint.Add(document, row, false, "ver " + Quoted(text) + " counts for neither version: only \"1\" and \"2\" do");
         }
     }
     if (name) {
         const std::string& text = *name;
         if (text.find_first_of("\\/:") != std::string::npos) {
-            lint.Add(row, false, "name " + Quoted(text) +
+            lint.Add(document, row, false, "name " + Quoted(text) +
                                       " holds a folder or drive separator: a module's file name never does, so "
                                       "this row never matches");
         }
-        const auto [first, isNew] = firstLines.emplace(UpperCase(text), xml::LineOf(row));
+        const auto [first, isNew] = firstLines.emplace(UpperCase(text), xml::LineOf(document, row));
         if (!isNew) {
-            lint.Add(row, false, "name " + Quoted(text) + " is listed again" +
+            lint.Add(document, row, false, "name " + Quoted(text) + " is listed again" +
                                       (first->second > 0 ? " (first on line " + std::to_string(first->second) + ")"
                                                          : std::string()) +
                                       ": this row never answers");
@@ -146,7 +146,7 @@ void CheckRow(Report& lint, const xml::Document& document, const xml::Node& row,
     }
     for (const xml::Node* nested : xml::ChildNodes(document, row)) {
         if (xml::KindOf(*nested) == xml::NodeKind::Element) {
-            lint.Add(*nested, false, "an element inside a row is ignored");
+            lint.Add(document, *nested, false, "an element inside a row is ignored");
         }
     }
 }

@@ -101,8 +101,8 @@ NodeKind KindOf(const Node& node);
 
 // The line and column where the node starts, counted from 1 (a column in
 // characters); 0 where the parser does not say or the load skipped them.
-int LineOf(const Node& node);
-int ColumnOf(const Node& node);
+int LineOf(const Document& document, const Node& node);
+int ColumnOf(const Document& document, const Node& node);
 
 // The qualified names of the node's attributes, in the host's code page and
 // document order; none for a node that is not an element.

@@ -28,14 +28,18 @@ namespace xml {
 
 struct Node {
     std::uint32_t firstAttribute = 0;  // in Document::attributes
-    std::int32_t line = 0;
-    std::int32_t column = 0;           // 0 where not known
     std::uint16_t attributeCount = 0;  // no element with more is kept
     NodeKind kind = NodeKind::Element;
 };
 static_assert(kMaxAttributes <= std::numeric_limits<decltype(Node::attributeCount)>::max());
 
 namespace {
+
+// Where a node starts, counted from 1; 0 where not known.
+struct Position {
+    std::int32_t line = 0;
+    std::int32_t column = 0;
+};
 
 // Where a text stands in one of the document's texts.
 struct Span {
@@ -56,6 +60,10 @@ struct Document {
     std::vector<Node> rows;
     std::vector<Node> nested;              // the element children of rows
     std::vector<std::uint32_t> nestedRow;  // the row each of them is in
+    // Side by side with the nodes, where the load keeps them.
+    Position rootPosition;
+    std::vector<Position> rowPositions;
+    std::vector<Position> nestedPositions;
     std::vector<AttributeText> attributes;
     std::vector<Span> names;  // in nameText; a name that rows repeat, once
     std::string nameText;
@@ -170,19 +178,27 @@ struct Load {
     void EndText()
     {
         if (inText) {
-            if (textIsBlank && !preserveSpace) document.rows.pop_back();
-            else if (!Converted()) Place(document.rows.back());
+            if (textIsBlank && !preserveSpace) {
+                document.rows.pop_back();
+                if (positions) document.rowPositions.pop_back();
+            } else if (positions && !Converted()) {
+                document.rowPositions.back() = Place(NodeKind::Text);
+            }
         }
         inText = false;
     }
 
+    // The position goes first: should the row fail to go in, no text is
+    // begun whose position would be read.
     Node& AddRow(NodeKind kind)
     {
         EndText();
+        if (positions) {
+            // A text's line, where the parser reads a converted copy.
+            document.rowPositions.push_back(kind != NodeKind::Text ? Place(kind) : Position{ctxt->input->line, 0});
+        }
         Node& row = document.rows.emplace_back();
         row.kind = kind;
-        if (kind != NodeKind::Text) Place(row);
-        else if (positions) row.line = ctxt->input->line;  // where the parser reads a converted copy
         return row;
     }
 
@@ -207,22 +223,19 @@ struct Load {
         if (at <= content.size()) lastEnd = at;
     }
 
-    // A node's line and column, counted from 1, where it starts: markup at
-    // the first '<' after the last callback (text holds none), text at its
-    // first non-blank character. Where the parser reads a converted copy,
-    // the line it has reached and no column.
-    void Place(Node& node)
+    // Where a node of kind starts: markup at the first '<' after the last
+    // callback (text holds none), text at its first non-blank character.
+    // Where the parser reads a converted copy, the line it has reached and
+    // no column.
+    Position Place(NodeKind kind)
     {
-        if (!positions) return;
-        if (Offset() > content.size()) {
-            node.line = ctxt->input->line;
-            return;
-        }
+        if (!positions) return {};
+        if (Offset() > content.size()) return {ctxt->input->line, 0};
         // Plain pointers: this runs for every node, in every build.
         const char* const bytes = content.data();
         const std::size_t size = content.size();
         std::size_t at = lastEnd;
-        if (node.kind == NodeKind::Text) {
+        if (kind == NodeKind::Text) {
             std::size_t text = at;
             while (text < size && IsBlank(bytes[text])) ++text;
             if (text < size && bytes[text] != '<') at = text;
@@ -237,8 +250,7 @@ struct Load {
             characters = 0;
         }
         CountTo(at);
-        node.line = line;
-        node.column = characters + 1;
+        return {line, characters + 1};
     }
 
     // Counts the lines and characters before at. Without a carriage return
@@ -331,6 +343,10 @@ std::string_view AttributeValue(const xmlChar* begin, const xmlChar* end, std::s
     return spare.append(value);
 }
 
+// Called once the XML declaration, which gives no callback of its own, is
+// read: the document element starts after it.
+void StartDocument(void* userData) { LoadOf(userData).Passed(); }
+
 // Called when the parser meets <!DOCTYPE ...>, before any declaration in it
 // is read: stopping here keeps entity declarations from ever being expanded.
 void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -363,7 +379,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         if (++load.depth > kMaxDepth) return load.Refuse("elements nested too deeply");
         if (attributeCount + namespaceCount > kMaxAttributes) return load.Refuse("an element with too many attributes");
         if (load.depth == 1) {
-            load.Place(load.document.root);
+            load.document.rootPosition = load.Place(NodeKind::Element);
             for (int i = 0; i < attributeCount; ++i) {
                 const xmlChar* const* a = attributes + 5 * i;
                 std::string spare;
@@ -374,8 +390,8 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
             return;
         }
         if (load.depth == 3) {
-            Node& nested = load.document.nested.emplace_back();
-            load.Place(nested);
+            if (load.positions) load.document.nestedPositions.push_back(load.Place(NodeKind::Element));
+            load.document.nested.emplace_back();
             load.document.nestedRow.push_back(static_cast<std::uint32_t>(load.document.rows.size() - 1));
             return;
         }
@@ -456,6 +472,7 @@ xmlSAXHandler Callbacks()
 {
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
+    sax.startDocument = StartDocument;
     sax.internalSubset = RefuseDocumentType;
     sax.startElementNs = StartElement;
     sax.endElementNs = EndElement;
@@ -476,6 +493,10 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positio
     const QuietErrors quiet;
     Utf8ToCodePage toCodePage(HostCodePage());
     DocumentPtr document(new Document);
+    // The values are the file's text, or near it: room for them all at once
+    // spares a copy of them at every doubling. What stays unwritten of it
+    // is never touched.
+    document->values.reserve(content.size());
     // The parser reads content a piece at a time, as it needs it, rather
     // than from a copy of the whole. No tree is built, so there is no
     // document to free.
@@ -573,9 +594,34 @@ std::size_t AttributeBytes(const Document& document) { return document.values.si
 
 NodeKind KindOf(const Node& node) { return node.kind; }
 
-int LineOf(const Node& node) { return node.line; }
+namespace {
 
-int ColumnOf(const Node& node) { return node.column; }
+// The node's position, or null where the load kept none.
+const Position* PositionOf(const Document& document, const Node& node)
+{
+    if (&node == &document.root) return &document.rootPosition;
+    const auto among = [&](const std::vector<Node>& nodes, const std::vector<Position>& positions) -> const Position* {
+        if (&node < nodes.data() || &node >= nodes.data() + nodes.size()) return nullptr;
+        const auto i = static_cast<std::size_t>(&node - nodes.data());
+        return i < positions.size() ? &positions[i] : nullptr;
+    };
+    const Position* position = among(document.rows, document.rowPositions);
+    return position != nullptr ? position : among(document.nested, document.nestedPositions);
+}
+
+}  // namespace
+
+int LineOf(const Document& document, const Node& node)
+{
+    const Position* position = PositionOf(document, node);
+    return position != nullptr ? position->line : 0;
+}
+
+int ColumnOf(const Document& document, const Node& node)
+{
+    const Position* position = PositionOf(document, node);
+    return position != nullptr ? position->column : 0;
+}
 
 std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {

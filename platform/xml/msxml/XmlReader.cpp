@@ -488,9 +488,9 @@ NodeKind KindOf(const Node& node)
 }
 
 // MSXML keeps no line numbers for nodes.
-int LineOf(const Node&) { return 0; }
+int LineOf(const Document&, const Node&) { return 0; }
 
-int ColumnOf(const Node&) { return 0; }
+int ColumnOf(const Document&, const Node&) { return 0; }
 
 std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {

@@ -107,8 +107,8 @@ TEST(XmlReaderPosix, GivesTheLineAndColumnWhereEachNodeStarts)
         "<?xml version=\"1.0\"?>\n<r>\n  <m a=\">\"\n     b=\"\"/><m/><!--\n-->"
         "<?p\n?>\n\t<![CDATA[\n]]>\n  text\n<m>\n <n\n/><\u4E2D/></m>\u4E2D<m/>"
         "<m><n/></m>\n</r>\n";
-    const auto position = [](const xml::Node* node) {
-        return std::to_string(xml::LineOf(*node)) + ":" + std::to_string(xml::ColumnOf(*node));
+    const auto position = [](const xml::Document& doc, const xml::Node* node) {
+        return std::to_string(xml::LineOf(doc, *node)) + ":" + std::to_string(xml::ColumnOf(doc, *node));
     };
     const TempDir dir;
     for (const std::string lineEnd : {"\n", "\r\n", "\r"}) {
@@ -118,9 +118,11 @@ TEST(XmlReaderPosix, GivesTheLineAndColumnWhereEachNodeStarts)
         ASSERT_TRUE(loaded.document) << loaded.status.message;
         std::vector<std::string> rows;
         std::vector<std::string> nested;
+        const xml::Document& placed = *loaded.document;
+        EXPECT_EQ(position(placed, xml::DocumentElement(placed)), "2:1");
         for (const xml::Node* row : Rows(loaded)) {
-            rows.push_back(position(row));
-            for (const xml::Node* child : xml::ChildNodes(*loaded.document, *row)) nested.push_back(position(child));
+            rows.push_back(position(placed, row));
+            for (const xml::Node* child : xml::ChildNodes(placed, *row)) nested.push_back(position(placed, child));
         }
         // Columns count characters, not bytes, so the CJK character is one.
         EXPECT_EQ(rows, (std::vector<std::string>{"3:3", "4:12", "4:16", "5:4", "7:2", "9:3", "10:1", "12:11",
@@ -131,12 +133,12 @@ TEST(XmlReaderPosix, GivesTheLineAndColumnWhereEachNodeStarts)
         // A load that skips them reads the same nodes, at no position.
         const xml::DocumentPtr unplaced = xml::ParseDocument(text, nullptr, xml::Positions::Skip);
         ASSERT_TRUE(unplaced);
-        std::vector<std::string> none;
+        std::vector<std::string> none{position(*unplaced, xml::DocumentElement(*unplaced))};
         for (const xml::Node* row : xml::ChildNodes(*unplaced, *xml::DocumentElement(*unplaced))) {
-            none.push_back(position(row));
-            for (const xml::Node* child : xml::ChildNodes(*unplaced, *row)) none.push_back(position(child));
+            none.push_back(position(*unplaced, row));
+            for (const xml::Node* child : xml::ChildNodes(*unplaced, *row)) none.push_back(position(*unplaced, child));
         }
-        EXPECT_EQ(none, std::vector<std::string>(rows.size() + nested.size(), "0:0"));
+        EXPECT_EQ(none, std::vector<std::string>(1 + rows.size() + nested.size(), "0:0"));
     }
 }
 
@@ -156,8 +158,8 @@ TEST(XmlReaderPosix, GivesPositionsFarPastWhatTheParserReadsAtOnce)
     const std::vector<const xml::Node*> rows = Rows(loaded);
     ASSERT_EQ(rows.size(), std::size_t{kRows});
     for (int i = 0; i < kRows; ++i) {
-        ASSERT_EQ(xml::LineOf(*rows[static_cast<std::size_t>(i)]), i + 2) << i;
-        ASSERT_EQ(xml::ColumnOf(*rows[static_cast<std::size_t>(i)]), 3) << i;
+        ASSERT_EQ(xml::LineOf(*loaded.document, *rows[static_cast<std::size_t>(i)]), i + 2) << i;
+        ASSERT_EQ(xml::ColumnOf(*loaded.document, *rows[static_cast<std::size_t>(i)]), 3) << i;
     }
 }
 
@@ -166,8 +168,8 @@ TEST(XmlReaderPosix, GivesLinesButNoColumnWhereTheFileIsConverted)
     const Loaded loaded = LoadQuietly(Fixture("gbk.xml"));
     ASSERT_TRUE(loaded.document) << loaded.status.message;
     for (const xml::Node* row : Rows(loaded)) {
-        EXPECT_GT(xml::LineOf(*row), 0);
-        EXPECT_EQ(xml::ColumnOf(*row), 0);
+        EXPECT_GT(xml::LineOf(*loaded.document, *row), 0);
+        EXPECT_EQ(xml::ColumnOf(*loaded.document, *row), 0);
     }
 }
 
