@@ -79,8 +79,11 @@ bool BareLoad(const std::string& path, bool byPath)
         source.vt = VT_BSTR;
         source.bstrVal = SysAllocString(wide.c_str());
     } else {
-        std::ifstream in(path, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // In one read, as the reader reads it.
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+        in.seekg(0);
+        in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         ULONG written = 0;
         const LARGE_INTEGER start{};
         if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) ||

@@ -180,8 +180,8 @@ void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver)
     const unsigned char key = NameKey(FileName);
     const unsigned char* const end = keys.data() + keys.size();
     for (const unsigned char* at = keys.data(); at != end; ++at) {
-        at = static_cast<const unsigned char*>(std::memchr(at, key, static_cast<std::size_t>(end - at)));
-        if (at == nullptr) return;
+        at = FindByte(at, end, key);
+        if (at == end) return;
         const auto i = static_cast<std::size_t>(at - keys.data());
         if (SameTextAscii(RowName(i), FileName)) {
             Ver = RowVer(i);

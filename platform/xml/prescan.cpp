@@ -13,6 +13,8 @@
 // too: a parser would refuse it anyway.
 #include "Prescan.h"
 
+#include "runtime/Runtime.h"
+
 #include <algorithm>
 #include <array>
 
@@ -27,6 +29,16 @@ constexpr std::size_t npos = std::string_view::npos;
 std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason), {}}; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// text.find(c, from), by the runtime's byte search.
+std::size_t Find(std::string_view text, char c, std::size_t from = 0)
+{
+    if (from >= text.size()) return npos;
+    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = begin + text.size();
+    const unsigned char* const found = FindByte(begin + from, end, static_cast<unsigned char>(c));
+    return found == end ? npos : static_cast<std::size_t>(found - begin);
+}
 
 // How a byte encoding's characters other than ASCII are stepped over.
 enum class Stepping {
@@ -164,19 +176,21 @@ std::optional<std::string_view> DeclaredEncoding(std::string_view text)
 // Just past the first end at or after from, or the end of text.
 std::size_t Past(std::string_view text, std::size_t from, std::string_view end)
 {
-    const std::size_t found = text.find(end, from);
-    return found == npos ? text.size() : found + end.size();
+    for (std::size_t at = Find(text, end.front(), from); at != npos; at = Find(text, end.front(), at + 1)) {
+        if (text.substr(at).starts_with(end)) return at + end.size();
+    }
+    return text.size();
 }
 
 std::optional<Refusal> ScanMarkup(std::string_view text)
 {
-    if (text.find('\0') != npos) return Refuse(Rule::Nul, "a NUL character");
+    if (Find(text, '\0') != npos) return Refuse(Rule::Nul, "a NUL character");
     // Whatever a document holds, its first character but blanks is '<'; in
     // an encoding that does not write '<' as ASCII, it is not.
     const std::size_t first = text.find_first_not_of(" \t\r\n");
     if (first != npos && text[first] != '<') return Refuse(Rule::Encoding, "no markup where the document starts");
     int depth = 0;
-    for (std::size_t i = text.find('<'); i < text.size(); i = text.find('<', i)) {
+    for (std::size_t i = Find(text, '<'); i < text.size(); i = Find(text, '<', i)) {
         const std::string_view at = text.substr(i);
         if (at.starts_with("<!--")) {
             i = Past(text, i + 4, "-->");
@@ -199,7 +213,7 @@ std::optional<Refusal> ScanMarkup(std::string_view text)
                 const char c = text[i];
                 if (c == '>') break;
                 if (c == '"' || c == '\'') {
-                    i = text.find(c, i + 1);
+                    i = Find(text, c, i + 1);
                     if (i == npos) return std::nullopt;
                 } else if (c == '=' && ++attributes > kMaxAttributes) {
                     return Refuse(Rule::Attributes, "an element with too many attributes");

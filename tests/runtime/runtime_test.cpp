@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -42,6 +45,48 @@ TEST(Runtime, UpperCaseChangesOnlyAsciiLetters)
     EXPECT_EQ(UpperCase(high), high);
     const std::string withZero("a\0b", 3);
     EXPECT_EQ(UpperCase(withZero), std::string("A\0B", 3));
+}
+
+TEST(Runtime, FindByteFindsTheFirstAsALoopDoes)
+{
+    // Every start and length within a few words, the byte sought at each
+    // place or nowhere, among bytes that differ from it by one bit or one
+    // unit, where a search a word at a time could borrow or carry wrongly:
+    // each of them alone, and all of them mixed.
+    for (const int value : {0x00, 0x01, 0x3A, 0x7F, 0x80, 0xFE, 0xFF}) {
+        const auto byte = static_cast<unsigned char>(value);
+        const std::vector<unsigned char> near = {
+            static_cast<unsigned char>(byte ^ 0x01), static_cast<unsigned char>(byte ^ 0x80),
+            static_cast<unsigned char>(byte + 1), static_cast<unsigned char>(byte - 1)};
+        std::vector<std::vector<unsigned char>> fillers(near.size() + 1);
+        for (std::size_t i = 0; i < near.size(); ++i) fillers[i] = {near[i]};
+        fillers.back() = near;
+        for (const std::vector<unsigned char>& filler : fillers) {
+            unsigned char buffer[48];
+            for (std::size_t i = 0; i < sizeof buffer; ++i) buffer[i] = filler[i % filler.size()];
+            for (std::size_t start = 0; start < 9; ++start) {
+                for (std::size_t length = 0; start + length <= 40; ++length) {
+                    for (std::size_t place = 0; place <= length; ++place) {
+                        // Alone, or with a later one in the same word or
+                        // in a later word.
+                        for (const std::size_t later : {std::size_t{0}, std::size_t{1}, std::size_t{9}}) {
+                            unsigned char bytes[sizeof buffer];
+                            std::copy(std::begin(buffer), std::end(buffer), bytes);
+                            if (place < length) bytes[start + place] = byte;
+                            if (later > 0 && place + later < length) bytes[start + place + later] = byte;
+                            bytes[start + length] = byte;  // just past the end
+                            const unsigned char* const end = bytes + start + length;
+                            const unsigned char* expected = bytes + start;
+                            while (expected != end && *expected != byte) ++expected;
+                            ASSERT_EQ(FindByte(bytes + start, end, byte), expected)
+                                << "byte " << value << ", start " << start << ", length " << length << ", at "
+                                << place << ", then " << later;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(Runtime, StrPasCopiesUpToTheZero)

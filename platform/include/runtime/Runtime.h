@@ -34,6 +34,10 @@ AnsiString UpperCase(const AnsiString& s);
 // of names that ignores letter case.
 bool SameTextAscii(std::string_view a, std::string_view b);
 
+// The first byte equal to byte from at up to end, or end: memchr, here
+// because a C runtime's may step a byte at a time.
+const unsigned char* FindByte(const unsigned char* at, const unsigned char* end, unsigned char byte);
+
 // text between double quotes, as diagnostics and traces show a value.
 std::string Quoted(std::string_view text);
 

@@ -14,7 +14,6 @@
 #include <wrl/client.h>
 
 #include <algorithm>
-#include <cstring>
 #include <deque>
 #include <iterator>
 #include <new>
@@ -221,7 +220,8 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positio
     ComPtr<IXMLDOMDocumentType> doctype;
     if (SUCCEEDED(document->dom->get_doctype(&doctype)) && doctype) return Fail(status, LoadError::DocumentType);
     // In every encoding that the scan lets through, ':' has a byte of 0x3A.
-    document->unprefixed = std::memchr(content.data(), ':', content.size()) == nullptr;
+    const auto* const bytes = reinterpret_cast<const unsigned char*>(content.data());
+    document->unprefixed = FindByte(bytes, bytes + content.size(), ':') == bytes + content.size();
     return document;
 }
 
