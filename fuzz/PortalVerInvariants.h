@@ -57,7 +57,8 @@ inline void CheckPortalVerLoad(const std::string& path)
             Require(xml::KindOf(*same[i]) == xml::KindOf(*children[i]), "a row's kind without positions");
             Require(xml::AttributeNames(*unplaced, *same[i]) == xml::AttributeNames(*document, *children[i]),
                     "a row's attributes without positions");
-            Require(xml::LineOf(*unplaced, *same[i]) == 0 && xml::ColumnOf(*unplaced, *same[i]) == 0, "no position where skipped");
+            Require(xml::LineOf(*unplaced, *same[i]) == 0 && xml::ColumnOf(*unplaced, *same[i]) == 0,
+                    "no position where skipped");
         }
     }
     const std::size_t rows = PortalVerTable.Rows.size();

@@ -2,7 +2,6 @@
 
 #include "ModuleLib.h"
 
-#include <cstring>
 #include <exception>
 #include <utility>
 

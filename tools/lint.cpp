@@ -104,9 +104,10 @@ void CheckRow(Report& lint, const xml::Document& document, const xml::Node& row,
               std::map<std::string, int>& firstLines)
 {
     if (xml::KindOf(row) != xml::NodeKind::Element) {
-        lint.Add(document, row, false, std::string(KindName(xml::KindOf(row))) +
-                                  " among the rows is a row of its own, with an empty name, which matches only a "
-                                  "module path that ends in a separator");
+        lint.Add(document, row, false,
+                 std::string(KindName(xml::KindOf(row))) +
+                     " among the rows is a row of its own, with an empty name, which matches only a "
+                     "module path that ends in a separator");
         return;
     }
     const std::vector<AnsiString> names = xml::AttributeNames(document, row);
@@ -126,22 +127,25 @@ void CheckRow(Report& lint, const xml::Document& document, const xml::Node& row,
         if (stored != text) {
             lint.Add(document, row, false, "ver " + Quoted(text) + " is read as " + Quoted(stored));
         } else if (CountsFor(text) == 0) {
-            lint.Add(document, row, false, "ver " + Quoted(text) + " counts for neither version: only \"1\" and \"2\" do");
+            lint.Add(document, row, false,
+                     "ver " + Quoted(text) + " counts for neither version: only \"1\" and \"2\" do");
         }
     }
     if (name) {
         const std::string& text = *name;
         if (text.find_first_of("\\/:") != std::string::npos) {
-            lint.Add(document, row, false, "name " + Quoted(text) +
-                                      " holds a folder or drive separator: a module's file name never does, so "
-                                      "this row never matches");
+            lint.Add(document, row, false,
+                     "name " + Quoted(text) +
+                         " holds a folder or drive separator: a module's file name never does, so "
+                         "this row never matches");
         }
         const auto [first, isNew] = firstLines.emplace(UpperCase(text), xml::LineOf(document, row));
         if (!isNew) {
-            lint.Add(document, row, false, "name " + Quoted(text) + " is listed again" +
-                                      (first->second > 0 ? " (first on line " + std::to_string(first->second) + ")"
-                                                         : std::string()) +
-                                      ": this row never answers");
+            lint.Add(document, row, false,
+                     "name " + Quoted(text) + " is listed again" +
+                         (first->second > 0 ? " (first on line " + std::to_string(first->second) + ")"
+                                            : std::string()) +
+                         ": this row never answers");
         }
     }
     for (const xml::Node* nested : xml::ChildNodes(document, row)) {

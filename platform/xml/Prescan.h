@@ -27,6 +27,9 @@ struct Refusal {
     LoadError error() const { return rule == Rule::DocumentType ? LoadError::DocumentType : LoadError::NotWellFormed; }
 };
 
+// XML's white space, the four characters it names.
+inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // Why the file must not be parsed, or nullopt when it may be. Refused: a
 // file in an encoding that does not write ASCII as ASCII, or in one that no
 // rule here steps through; a NUL character; a document type declaration; an

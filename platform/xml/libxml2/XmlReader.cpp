@@ -11,6 +11,7 @@
 #include "xml/XmlReader.h"
 
 #include "xml/DocumentFile.h"
+#include "xml/Prescan.h"
 #include "runtime/posix/CodePage.h"
 
 #include <libxml/parser.h>
@@ -124,9 +125,6 @@ private:
 struct ParserContextDeleter {
     void operator()(xmlParserCtxt* ctxt) const noexcept { xmlFreeParserCtxt(ctxt); }
 };
-
-// XML's white space, the four characters it names.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 std::string_view View(const xmlChar* text) { return text != nullptr ? reinterpret_cast<const char*>(text) : ""; }
 
