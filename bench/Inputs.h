@@ -2,7 +2,8 @@
 // M sub-application file names, the same on every run, in three sets of
 // names:
 //   installation  as installations name their modules: a shared prefix
-//                 (KxQuote.dll, KxTradeLevel2.dll), a comment now and then
+//                 (KxQuoteLevel2.dll, KxTradeNewsF10.dll), a comment every
+//                 40 rows
 //   random        8 to 40 random letters, digits and '_' with ".dll", and a
 //                 comment every 7 rows and a blank line every 5
 //   numbered      one prefix and suffix, a number between them, every name
@@ -54,8 +55,8 @@ inline std::string RandomName(std::mt19937& random)
     return name + ".dll";
 }
 
-// "Kx", one to three words, now and then a number: KxQuote.dll,
-// KxLevel2Quote.dll, KxTradeNewsF10.dll.
+// "Kx", two or three words, now and then a number: KxQuoteLevel2.dll,
+// KxTradeNewsF10.dll, KxChartIndex7.dll.
 inline std::string InstallationName(std::mt19937& random)
 {
     static const char* const words[] = {
@@ -65,9 +66,9 @@ inline std::string InstallationName(std::mt19937& random)
         "Update", "Plugin",  "Tool",    "View",   "Panel",   "Board",  "Rank",   "Ticker",  "Depth",   "Flow",
         "Block",  "Concept", "Region",  "Global", "HK",      "US",     "Main",   "Client"};
     std::string name = "Kx";
-    const std::size_t count = 1 + random() % 3;
+    const std::size_t count = 2 + random() % 2;
     for (std::size_t i = 0; i < count; ++i) name += words[random() % std::size(words)];
-    if (random() % 4 == 0) name += std::to_string(random() % 100);
+    if (random() % 3 == 0) name += std::to_string(random() % 100);
     return name.append(".dll");
 }
 

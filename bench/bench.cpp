@@ -116,7 +116,8 @@ void BM_Lookup(benchmark::State& state, NameSet set)
 
 // What a lookup cannot go below: one pass over as many key bytes as the
 // table has, finding none.
-const unsigned char* KeyScan(const std::vector<unsigned char>& keys)
+// Out of line, so that a profile counts its calls.
+[[gnu::noinline]] const unsigned char* KeyScan(const std::vector<unsigned char>& keys)
 {
     return FindByte(keys.data(), keys.data() + keys.size(), 1);
 }
