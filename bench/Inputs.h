@@ -21,6 +21,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 enum class NameSet { Installation, Random, Numbered };
@@ -136,4 +138,36 @@ inline std::size_t RowsWithin(std::size_t bytes, NameSet set = NameSet::Installa
         if (at + tail.size() > bytes) break;
     }
     return rows;
+}
+
+// Writes an installation under folder: the portal version file and a
+// SubApps.ini that lists the file names as module paths. False, with what
+// went wrong in error, when it cannot.
+inline bool WriteInstallation(const std::filesystem::path& folder, const Inputs& inputs, std::string& error)
+{
+    const std::filesystem::path main = folder / "AppComs" / "Main";
+    std::error_code created;
+    std::filesystem::create_directories(main, created);
+    if (created) {
+        error = "cannot create ";
+        error.append(main.string()).append(": ").append(created.message());
+        return false;
+    }
+    std::string subApps = "[SubApps]\n";
+    for (std::size_t i = 0; i < inputs.fileNames.size(); ++i) {
+        subApps.append("S").append(std::to_string(i)).append("=C:\\Kx\\AppComs\\");
+        subApps.append(inputs.fileNames[i]).append("\n");
+    }
+    const std::pair<const char*, const std::string*> files[] = {{"PortalVer.cfg", &inputs.xml},
+                                                                {"SubApps.ini", &subApps}};
+    for (const auto& [name, text] : files) {
+        std::ofstream out(main / name, std::ios::binary);
+        out << *text;
+        if (!out.flush()) {
+            error = "cannot write ";
+            error.append((main / name).string());
+            return false;
+        }
+    }
+    return true;
 }
