@@ -75,15 +75,15 @@ std::uint64_t UpperCaseAscii8(std::uint64_t word)
 // change with any byte of it and with its length.
 std::uint64_t NameHash(std::string_view Name)
 {
-    // A multiplication carries every bit of a word into its top byte, and the
-    // shift brings the top half down for the next word.
+    // A multiplication by an odd number carries every bit of a word into the
+    // top bytes and loses none; the last shift brings the top half down
+    // for the last multiplication to spread.
     constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15;
     const char* const at = Name.data();
     const std::size_t length = Name.size();
     std::uint64_t hash = length * kMix;
     const auto add = [&hash](std::uint64_t word) {
         hash = (hash ^ UpperCaseAscii8(word)) * kMix;
-        hash ^= hash >> 32;
     };
     // Every byte is read, the last word overlapping the one before it.
     if (length >= 8) {
@@ -95,7 +95,7 @@ std::uint64_t NameHash(std::string_view Name)
         const auto byte = [at](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])); };
         add(byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16);
     }
-    return hash * kMix;
+    return (hash ^ hash >> 32) * kMix;
 }
 
 }  // namespace
