@@ -115,8 +115,7 @@ void BM_Lookup(benchmark::State& state, NameSet set)
 }
 
 // What a lookup cannot go below: one pass over as many key bytes as the
-// table has, finding none.
-// Out of line, so that a profile counts its calls.
+// table has, finding none; out of line, so that a profile counts its calls.
 [[gnu::noinline]] const unsigned char* KeyScan(const std::vector<unsigned char>& keys)
 {
     return FindByte(keys.data(), keys.data() + keys.size(), 1);

@@ -25,9 +25,9 @@ struct TInfo {
 // The rows of the last portal version file loaded, in document order. Every
 // Name and Ver is in one text. Each name's key, a byte, stands side by side
 // with the others', so that a lookup passes the rows of other keys at the
-// speed of memchr; a second byte of the name, its check, tells most of the
-// rest apart before their names are read. Empty while no file has loaded; a
-// failed load leaves it as the load left it.
+// speed of memchr; a second byte, its check, tells most of the rest apart
+// before their names are read. Empty while no file has loaded; a failed load
+// leaves it as the load left it.
 struct TPortalVerTable {
     std::vector<TInfo> Rows;
     std::vector<unsigned char> NameKeys;
