@@ -9,16 +9,20 @@
 
 #include <chrono>
 #include <clocale>
-#include <string>
 #include <map>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
-const Inputs& InputsFor(std::size_t rows, std::size_t subApps)
+const Inputs& InputsFor(NameSet set, std::size_t rows, std::size_t subApps)
 {
-    static std::map<std::pair<std::size_t, std::size_t>, Inputs> cache;
-    auto found = cache.find({rows, subApps});
-    if (found == cache.end()) found = cache.emplace(std::pair{rows, subApps}, MakeInputs(rows, subApps)).first;
+    static std::map<std::tuple<NameSet, std::size_t, std::size_t>, Inputs> cache;
+    if (rows == 0) rows = RowsWithin(4 * 1024 * 1024, set);
+    const std::tuple key{set, rows, subApps};
+    auto found = cache.find(key);
+    if (found == cache.end()) found = cache.emplace(key, MakeInputs(rows, subApps, set)).first;
     return found->second;
 }
 
@@ -83,32 +87,51 @@ int Lookups(const Inputs& inputs, Lookup lookup)
 
 std::size_t Rows(const benchmark::State& state) { return static_cast<std::size_t>(state.range(0)); }
 std::size_t SubApps(const benchmark::State& state) { return static_cast<std::size_t>(state.range(1)); }
+const Inputs& InputsFor(NameSet set, const benchmark::State& state) { return InputsFor(set, Rows(state), SubApps(state)); }
 
-void BM_Query(benchmark::State& state)
+void BM_Query(benchmark::State& state, NameSet set)
 {
-    const Inputs& inputs = InputsFor(Rows(state), SubApps(state));
+    const Inputs& inputs = InputsFor(set, state);
     for (auto _ : state) benchmark::DoNotOptimize(Query(inputs));
     state.counters["per_row_ns"] = benchmark::Counter(static_cast<double>(Rows(state)),
                                                       benchmark::Counter::kIsIterationInvariantRate |
                                                           benchmark::Counter::kInvert);
 }
 
-void BM_ParseFloor(benchmark::State& state)
+void BM_ParseFloor(benchmark::State& state, NameSet set)
 {
-    const Inputs& inputs = InputsFor(Rows(state), SubApps(state));
+    const Inputs& inputs = InputsFor(set, state);
     for (auto _ : state) benchmark::DoNotOptimize(ParseFloor(inputs));
 }
 
-void BM_Lookup(benchmark::State& state)
+void BM_Lookup(benchmark::State& state, NameSet set)
 {
-    const Inputs& inputs = InputsFor(Rows(state), SubApps(state));
+    const Inputs& inputs = InputsFor(set, state);
     LoadPortalVer(inputs.path);
     for (auto _ : state) benchmark::DoNotOptimize(Lookups(inputs, FindSubAppVer));
+    state.counters["per_lookup_ns"] = benchmark::Counter(static_cast<double>(SubApps(state)),
+                                                         benchmark::Counter::kIsIterationInvariantRate |
+                                                             benchmark::Counter::kInvert);
 }
 
-void BM_LiteralLookup(benchmark::State& state)
+// What a lookup cannot go below: one pass over as many key bytes as the
+// table has, finding none; out of line, so that a profile counts its calls.
+[[gnu::noinline]] const unsigned char* KeyScan(const std::vector<unsigned char>& keys)
 {
-    const Inputs& inputs = InputsFor(Rows(state), SubApps(state));
+    return FindByte(keys.data(), keys.data() + keys.size(), 1);
+}
+
+void BM_KeyScan(benchmark::State& state, NameSet set)
+{
+    const Inputs& inputs = InputsFor(set, state);
+    LoadPortalVer(inputs.path);
+    const std::vector<unsigned char> keys(PortalVerTable.NameKeys.size(), 0);
+    for (auto _ : state) benchmark::DoNotOptimize(KeyScan(keys));
+}
+
+void BM_LiteralLookup(benchmark::State& state, NameSet set)
+{
+    const Inputs& inputs = InputsFor(set, state);
     LoadPortalVer(inputs.path);
     for (auto _ : state) benchmark::DoNotOptimize(Lookups(inputs, LiteralLookup));
 }
@@ -153,9 +176,9 @@ private:
 };
 
 // The query beside the parse floor (the third argument 1: in a GBK locale).
-void BM_Ratios(benchmark::State& state)
+void BM_Ratios(benchmark::State& state, NameSet set)
 {
-    const Inputs& inputs = InputsFor(Rows(state), SubApps(state));
+    const Inputs& inputs = InputsFor(set, state);
     const HostLocale locale(state.range(2));
     if (!locale.ok()) return state.SkipWithError("no zh_CN.GBK locale here (see bench/README.md)");
     state.counters["query/floor"] =
@@ -164,9 +187,9 @@ void BM_Ratios(benchmark::State& state)
 
 // The literal lookup beside the library's, apart from the query so that the
 // literal one's allocations do not weigh on it.
-void BM_LookupRatios(benchmark::State& state)
+void BM_LookupRatios(benchmark::State& state, NameSet set)
 {
-    const Inputs& inputs = InputsFor(Rows(state), SubApps(state));
+    const Inputs& inputs = InputsFor(set, state);
     LoadPortalVer(inputs.path);
     state.counters["literal/lookup"] = Alternating(
         state, [&] { return Lookups(inputs, LiteralLookup); }, [&] { return Lookups(inputs, FindSubAppVer); });
@@ -175,16 +198,33 @@ void BM_LookupRatios(benchmark::State& state)
 const std::vector<std::int64_t> kRows = {100, 1000, 10000, 50000};
 const std::vector<std::int64_t> kSubApps = {10, 200, 1000};
 
-BENCHMARK(BM_Query)->ArgsProduct({kRows, kSubApps})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ParseFloor)->ArgsProduct({kRows, {200}})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Lookup)->ArgsProduct({kRows, kSubApps})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LiteralLookup)->ArgsProduct({kRows, kSubApps})->Unit(benchmark::kMicrosecond);
-// And the largest file of generated rows within the reader's 4 MiB.
-BENCHMARK(BM_Ratios)
-    ->ArgsProduct({{100, 1000, 10000, 50000, static_cast<std::int64_t>(RowsWithin(4 * 1024 * 1024))}, {200}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_LookupRatios)->ArgsProduct({kRows, {200}})->Unit(benchmark::kMicrosecond);
+template <class Run>
+benchmark::internal::Benchmark* Register(const char* name, Run run, NameSet set)
+{
+    std::string full = name;
+    full.append("/").append(SetName(set));
+    return benchmark::RegisterBenchmark(full.c_str(), run, set)->Unit(benchmark::kMicrosecond);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Each benchmark once for each set of names: BM_Query/installation/N/M.
+int main(int argc, char** argv)
+{
+    for (const NameSet set : kNameSets) {
+        Register("BM_Query", BM_Query, set)->ArgsProduct({kRows, kSubApps});
+        Register("BM_ParseFloor", BM_ParseFloor, set)->ArgsProduct({kRows, {200}});
+        // M = 5,000 beside 10: what one more sub-application costs.
+        Register("BM_Lookup", BM_Lookup, set)->ArgsProduct({kRows, kSubApps})->Args({50000, 5000});
+        Register("BM_KeyScan", BM_KeyScan, set)->ArgsProduct({kRows, {200}});
+        Register("BM_LiteralLookup", BM_LiteralLookup, set)->ArgsProduct({kRows, kSubApps});
+        // N = 0: the largest file of generated rows within the reader's 4 MiB.
+        Register("BM_Ratios", BM_Ratios, set)->ArgsProduct({{100, 1000, 10000, 50000, 0}, {200}, {0, 1}});
+        Register("BM_LookupRatios", BM_LookupRatios, set)->ArgsProduct({kRows, {200}});
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

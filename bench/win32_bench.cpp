@@ -1,8 +1,10 @@
-// The query beside a bare MSXML 6 load of the same file, in one process on
-// Windows (or under Wine), where Google Benchmark is not at hand: the two
-// run in turn, once each a round, and the medians of the rounds are given.
-//   kxmorvver_bench [--rounds R] [--path] [N ...]      M = 200 sub-applications
-// N = 0 stands for the largest file of generated rows within 4 MiB.
+// The query in process and the whole export, each beside a bare MSXML 6 load
+// of the same file, in one process on Windows (or under Wine), where Google
+// Benchmark is not at hand: the three run in turn, once each a round, and
+// the medians of the rounds are given.
+//   kxmorvver_bench [--rounds R] [--path] [--set installation|random|numbered] [N ...]
+// M = 200 sub-applications; N = 0 stands for the largest file of generated
+// rows within 4 MiB.
 #include "f_util.h"
 #include "Inputs.h"
 
@@ -14,12 +16,15 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,8 +38,8 @@ constexpr std::size_t kMaxFileBytes = 4 * 1024 * 1024;
 // IXMLDOMDocument2, which carries the parser's properties.
 constexpr IID kIIDDocument2 = {0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
-// The library's scan without the module library: the load, then a lookup
-// for each sub-application.
+// The library's scan in process, without the module library: the load, then
+// a lookup for each sub-application.
 int Query(const Inputs& inputs)
 {
     if (!LoadPortalVer(inputs.path)) return -1;
@@ -101,6 +106,52 @@ bool BareLoad(const std::string& path, bool byPath)
     return SUCCEEDED(hr) && loaded == VARIANT_TRUE;
 }
 
+// The whole export as the host calls it: the library loaded from the
+// program's folder, asked about an installation of the same file and
+// sub-applications, through the module library.
+class Export {
+public:
+    Export()
+    {
+        char path[MAX_PATH];
+        const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+        std::string folder(path, length);
+        folder.erase(folder.find_last_of('\\') + 1);
+        library_ = LoadLibraryA((folder + "KxMorvVer.dll").c_str());
+        if (library_ != nullptr) {
+            query_ = reinterpret_cast<getPortalInVersion_t>(
+                reinterpret_cast<void*>(GetProcAddress(library_, "getPortalInVersion")));
+        }
+    }
+    ~Export()
+    {
+        if (library_ != nullptr) FreeLibrary(library_);
+    }
+    Export(const Export&) = delete;
+    Export& operator=(const Export&) = delete;
+
+    // Writes the installation, which the module library finds by its
+    // application path, and gives its root path; none when it cannot.
+    std::optional<std::string> Install(const Inputs& inputs, NameSet set, std::size_t rows) const
+    {
+        if (query_ == nullptr) return std::nullopt;
+        std::string name = "kxmorvver-bench-";
+        name.append(SetName(set)).append("-").append(std::to_string(rows));
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / name;
+        std::string error;
+        if (!WriteInstallation(folder, inputs, error)) return std::nullopt;
+        std::string root = folder.string();
+        root.append("\\");
+        _putenv_s("MODULELIB_APP_PATH", root.c_str());
+        return root;
+    }
+    std::int32_t Query(const std::string& root) const { return query_(root.c_str(), 0); }
+
+private:
+    HMODULE library_ = nullptr;
+    getPortalInVersion_t query_ = nullptr;
+};
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -116,32 +167,32 @@ double Seconds(Run run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-bool Measure(std::size_t rows, int rounds, bool byPath)
+bool Measure(const Export& exported, NameSet set, std::size_t rows, int rounds, bool byPath)
 {
-    if (rows == 0) rows = RowsWithin(kMaxFileBytes);
-    const Inputs inputs = MakeInputs(rows, kSubApps);
+    if (rows == 0) rows = RowsWithin(kMaxFileBytes, set);
+    const Inputs inputs = MakeInputs(rows, kSubApps, set);
     const std::string& path = inputs.path;
-    if (Query(inputs) < 0 || !BareLoad(path, byPath)) {
+    const std::optional<std::string> root = exported.Install(inputs, set, rows);
+    if (Query(inputs) < 0 || !BareLoad(path, byPath) || !root) {
         std::fprintf(stderr, "kxmorvver_bench: %s does not load\n", inputs.path.c_str());
         return false;
     }
     if (rounds <= 0) rounds = static_cast<int>(std::clamp<std::size_t>(400000 / rows, 7, 201));
-    std::vector<double> query, bare, ratio;
+    // The query, the bare load and the export, each round in another order,
+    // so that none always finds the heap as one of the others left it.
+    const std::array<std::function<void()>, 3> runs = {[&] { Query(inputs); }, [&] { BareLoad(path, byPath); },
+                                                       [&] { exported.Query(*root); }};
+    std::array<std::vector<double>, 3> seconds;
+    std::vector<double> queryRatio, exportRatio;
     for (int i = 0; i < rounds; ++i) {
-        // Which goes first alternates, so that neither always finds the heap
-        // as the other left it.
-        double q = 0;
-        double b = 0;
-        if (i % 2 == 0) {
-            q = Seconds([&] { Query(inputs); });
-            b = Seconds([&] { BareLoad(path, byPath); });
-        } else {
-            b = Seconds([&] { BareLoad(path, byPath); });
-            q = Seconds([&] { Query(inputs); });
+        std::array<double, 3> round{};
+        for (std::size_t k = 0; k < runs.size(); ++k) {
+            const std::size_t which = (static_cast<std::size_t>(i) + k) % runs.size();
+            round[which] = Seconds(runs[which]);
         }
-        query.push_back(q);
-        bare.push_back(b);
-        ratio.push_back(q / b);
+        for (std::size_t k = 0; k < runs.size(); ++k) seconds[k].push_back(round[k]);
+        queryRatio.push_back(round[0] / round[1]);
+        exportRatio.push_back(round[2] / round[1]);
     }
     // The lookups alone, on the table the last query left.
     std::vector<double> lookups;
@@ -153,12 +204,17 @@ bool Measure(std::size_t rows, int rounds, bool byPath)
             }
         }));
     }
-    const double medianQuery = Median(query);
-    const double medianBare = Median(bare);
-    std::printf("N=%zu M=%zu bytes=%zu rounds=%d query=%.1fus bare%s=%.1fus query/bare=%.2f (min %.2f, max %.2f)"
+    const double medianQuery = Median(seconds[0]);
+    const double medianBare = Median(seconds[1]);
+    std::printf("set=%s N=%zu M=%zu bytes=%zu rounds=%d query=%.1fus bare%s=%.1fus export=%.1fus"
+                " query/bare=%.2f (min %.2f, max %.2f) export/bare=%.2f (min %.2f, max %.2f)"
                 " ours=%.2fus/row lookup=%.1fus/sub-application\n",
-                rows, kSubApps, inputs.xml.size(), rounds, medianQuery * 1e6, byPath ? " by path" : "", medianBare * 1e6, Median(ratio),
-                *std::min_element(ratio.begin(), ratio.end()), *std::max_element(ratio.begin(), ratio.end()),
+                SetName(set), rows, kSubApps, inputs.xml.size(), rounds, medianQuery * 1e6, byPath ? " by path" : "",
+                medianBare * 1e6, Median(seconds[2]) * 1e6, Median(queryRatio),
+                *std::min_element(queryRatio.begin(), queryRatio.end()),
+                *std::max_element(queryRatio.begin(), queryRatio.end()), Median(exportRatio),
+                *std::min_element(exportRatio.begin(), exportRatio.end()),
+                *std::max_element(exportRatio.begin(), exportRatio.end()),
                 (medianQuery - medianBare) * 1e6 / static_cast<double>(rows),
                 Median(lookups) * 1e6 / static_cast<double>(kSubApps));
     std::fflush(stdout);
@@ -171,12 +227,20 @@ int main(int argc, char** argv)
 {
     int rounds = 0;
     bool byPath = false;
+    NameSet set = NameSet::Installation;
     std::vector<std::size_t> sizes;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
             rounds = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--path") == 0) {
             byPath = true;
+        } else if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc) {
+            const std::optional<NameSet> named = NameSetNamed(argv[++i]);
+            if (!named) {
+                std::fprintf(stderr, "kxmorvver_bench: no set of names %s (installation, random, numbered)\n", argv[i]);
+                return 2;
+            }
+            set = *named;
         } else {
             sizes.push_back(std::strtoul(argv[i], nullptr, 10));
         }
@@ -188,7 +252,10 @@ int main(int argc, char** argv)
         return 1;
     }
     bool ok = true;
-    for (const std::size_t rows : sizes) ok = Measure(rows, rounds, byPath) && ok;
+    {
+        const Export exported;
+        for (const std::size_t rows : sizes) ok = Measure(exported, set, rows, rounds, byPath) && ok;
+    }
     CoUninitialize();
     return ok ? 0 : 1;
 }

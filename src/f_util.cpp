@@ -2,6 +2,7 @@
 
 #include "ModuleLib.h"
 
+#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -39,6 +40,62 @@ TStaticSetting ReadStaticSetting(const char* Key)
     setting.Read = ReadIniValueInt(setting.FileName, "StaticInfo", Key, 0, &setting.Value);
     if (!setting.Read) setting.Value = 0;
     return setting;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+
+// Eight bytes as one word; the order of the bytes does not matter to a key,
+// only that it is always the same.
+std::uint64_t Load8(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+std::uint64_t Load4(const char* at)
+{
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// UpperCaseAscii on each byte of word: a byte from 'a' to 'z' loses its
+// 0x20 bit, and no other byte changes, 0x80 and up included. The low seven
+// bits of each byte, plus 0x1F, reach 0x80 from 'a' up, plus 0x05 from '{'
+// up, and carry into no other byte.
+std::uint64_t UpperCaseAscii8(std::uint64_t word)
+{
+    const std::uint64_t low = word & (kOnes * 0x7F);
+    const std::uint64_t small = (low + kOnes * 0x1F) & ~(low + kOnes * 0x05) & ~word & (kOnes * 0x80);
+    return word ^ (small >> 2);
+}
+
+// The whole name upper-cased in ASCII, in one word whose top two bytes
+// change with any byte of it and with its length.
+std::uint64_t NameHash(std::string_view Name)
+{
+    // A multiplication by an odd number carries every bit of a word into the
+    // top bytes and loses none; the last shift brings the top half down
+    // for the last multiplication to spread.
+    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15;
+    const char* const at = Name.data();
+    const std::size_t length = Name.size();
+    std::uint64_t hash = length * kMix;
+    const auto add = [&hash](std::uint64_t word) {
+        hash = (hash ^ UpperCaseAscii8(word)) * kMix;
+    };
+    // Every byte is read, the last word overlapping the one before it.
+    if (length >= 8) {
+        for (std::size_t i = 0; i + 8 < length; i += 8) add(Load8(at + i));
+        add(Load8(at + length - 8));
+    } else if (length >= 4) {
+        add(Load4(at) | Load4(at + length - 4) << 32);
+    } else if (length > 0) {
+        const auto byte = [at](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])); };
+        add(byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16);
+    }
+    return (hash ^ hash >> 32) * kMix;
 }
 
 }  // namespace
@@ -116,8 +173,10 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // Room first, so that the rows and their keys stay as many.
         PortalVerTable.Rows.reserve(rows.size());
         PortalVerTable.NameKeys.reserve(rows.size());
+        PortalVerTable.NameChecks.reserve(rows.size());
         PortalVerTable.Rows.resize(rows.size());
         PortalVerTable.NameKeys.resize(rows.size());
+        PortalVerTable.NameChecks.resize(rows.size());
         // The new texts follow the old ones, which the rows not yet read
         // still stand on. A missing attribute reads as empty text, so that
         // a comment or other non-element row does no harm; the reader gives
@@ -141,7 +200,9 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             row.VerLength = Offset(text.size()) - row.VerAt;
             // A row changes only once its texts are all there.
             PortalVerTable.Rows[i] = row;
-            PortalVerTable.NameKeys[i] = NameKey(RowName(i));
+            const std::uint64_t hash = NameHash(RowName(i));
+            PortalVerTable.NameKeys[i] = static_cast<unsigned char>(hash >> 56);
+            PortalVerTable.NameChecks[i] = static_cast<unsigned char>(hash >> 48);
         }
         // Every row is the new file's now: the old texts go.
         PortalVerTable.Text.erase(0, start);
@@ -163,26 +224,26 @@ AnsiString NormaliseVer(const AnsiString& Ver)
     return value == 1 || value == 2 ? Ver : AnsiString("1");
 }
 
-unsigned char NameKey(std::string_view Name)
-{
-    // A letter's upper-case code differs from the others' in its low five
-    // bits; the length's low three bits go above them.
-    const auto first = static_cast<unsigned char>(Name.empty() ? '\0' : UpperCaseAscii(Name.front()));
-    return static_cast<unsigned char>((Name.size() << 5) ^ first);
-}
+unsigned char NameKey(std::string_view Name) { return static_cast<unsigned char>(NameHash(Name) >> 56); }
+
+unsigned char NameCheck(std::string_view Name) { return static_cast<unsigned char>(NameHash(Name) >> 48); }
 
 void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver)
 {
     Ver = "unKnow";
     const std::vector<unsigned char>& keys = PortalVerTable.NameKeys;
     if (keys.empty()) return;
-    const unsigned char key = NameKey(FileName);
+    const std::uint64_t hash = NameHash(FileName);
+    const auto key = static_cast<unsigned char>(hash >> 56);
+    const auto check = static_cast<unsigned char>(hash >> 48);
+    const unsigned char* const checks = PortalVerTable.NameChecks.data();
     const unsigned char* const end = keys.data() + keys.size();
     for (const unsigned char* at = keys.data(); at != end; ++at) {
         at = FindByte(at, end, key);
         if (at == end) return;
         const auto i = static_cast<std::size_t>(at - keys.data());
-        if (SameTextAscii(RowName(i), FileName)) {
+        // One row in 256 shares the key; the check passes one in 256 of them.
+        if (checks[i] == check && SameTextAscii(RowName(i), FileName)) {
             Ver = RowVer(i);
             return;
         }

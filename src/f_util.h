@@ -25,19 +25,24 @@ struct TInfo {
 // The rows of the last portal version file loaded, in document order. Every
 // Name and Ver is in one text. Each name's key, a byte, stands side by side
 // with the others', so that a lookup passes the rows of other keys at the
-// speed of memchr and reads the text of the others alone. Empty while no
-// file has loaded; a failed load leaves it as the load left it.
+// speed of memchr; a second byte, its check, tells most of the rest apart
+// before their names are read. Empty while no file has loaded; a failed load
+// leaves it as the load left it.
 struct TPortalVerTable {
     std::vector<TInfo> Rows;
     std::vector<unsigned char> NameKeys;
+    std::vector<unsigned char> NameChecks;
     AnsiString Text;
 };
 
-// A name in one byte, from its length and its first letter with ASCII
-// letter case ignored: names that FindSubAppVer finds equal have one key,
-// and names of one length with distinct first letters have distinct keys.
-unsigned char NameKey(std::string_view Name);
 extern TPortalVerTable PortalVerTable;
+
+// A name's key and check: two bytes of one hash of the whole name upper-cased
+// in ASCII, so that names that FindSubAppVer finds equal have one key and
+// one check, and names that share a prefix, a suffix or a length spread
+// over all values alike.
+unsigned char NameKey(std::string_view Name);
+unsigned char NameCheck(std::string_view Name);
 
 // Row i's Name and Ver, valid until the next load.
 std::string_view RowName(std::size_t i);

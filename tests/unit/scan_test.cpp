@@ -82,6 +82,33 @@ TEST_F(InstallationTest, ARecordTextOf255BytesIsReadWhole)
     EXPECT_EQ(DetectInnerVerBySubApps(root()), 2);
 }
 
+TEST_F(InstallationTest, OnlyAsciiLettersAreMatchedInEitherCase)
+{
+    // The file is UTF-8; module paths are in the host's code page.
+    WritePortalVer("<r><m name=\"\xC3\x9C" "bersicht.dll\" ver=\"2\"/><m name=\"Kx[1].dll\" ver=\"2\"/>"
+                   "<m name=\"KxQuote.dll\" ver=\"2\"/></r>");
+    // \u00FC and \u00DC differ outside ASCII; [ and { differ outside the letters.
+    AddSubApp("U", WideToAnsi(u"C:\\Kx\\\u00FCBERSICHT.DLL"));
+    AddSubApp("B", "C:\\Kx\\kx{1}.dll");
+    EXPECT_EQ(DetectInnerVerBySubApps(root()), 1);
+    AddSubApp("Q", "C:\\Kx\\kXqUOTE.dLL");
+    EXPECT_EQ(DetectInnerVerBySubApps(root()), 2);
+    TInnerVerReading reading;
+    AddSubApp("V", WideToAnsi(u"C:\\Kx\\\u00DCBERSICHT.DLL"));
+    EXPECT_EQ(DetectInnerVerBySubApps(root(), &reading), 2);
+    ASSERT_EQ(reading.SubApps.size(), 4u);
+    EXPECT_EQ(reading.SubApps[0].Ver, "unKnow");
+    EXPECT_EQ(reading.SubApps[1].Ver, "unKnow");
+    EXPECT_EQ(reading.SubApps[3].Ver, "2");
+}
+
+TEST_F(InstallationTest, TheFirstOfRowsThatDifferInAsciiCaseAloneCounts)
+{
+    WritePortalVer(R"(<r><m name="kxnews.dll" ver="1"/><m name="KxNews.dll" ver="2"/><m name="KXNEWS.DLL" ver="2"/></r>)");
+    AddSubApp("N", "C:\\Kx\\KxNews.dll");
+    EXPECT_EQ(DetectInnerVerBySubApps(root()), 1);
+}
+
 TEST_F(InstallationTest, AFailedLoadAnswers1WithoutAskingForTheList)
 {
     WritePortalVer("<r><m name=\"Quote.dll\" ver=\"2\">");  // cut off

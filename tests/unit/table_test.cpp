@@ -3,6 +3,9 @@
 #include "Installation.h"
 #include "support/CaseName.h"
 
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,26 +114,86 @@ TEST_F(TableTest, LookupFindsTheFirstRowIgnoringAsciiCase)
     EXPECT_EQ(Lookup(WideToAnsi(u"\u00C9T\u00C9.DLL")), "unKnow");
 }
 
+// Names of one shape, numbered, until two that are not equal share a key
+// and a check: their whole text must decide between them.
+struct SharedKey {
+    std::string first, second;  // one key, one check
+    std::string other;          // first's key, another check
+};
+
+SharedKey NamesThatShareAKey()
+{
+    const auto name = [](int i) { return "SubModule" + std::to_string(i) + "_Kx.dll"; };
+    std::map<std::pair<unsigned char, unsigned char>, std::string> seen;
+    SharedKey shared;
+    int i = 0;
+    for (; shared.first.empty(); ++i) {
+        const std::string next = name(i);
+        const auto [found, added] = seen.emplace(std::pair{NameKey(next), NameCheck(next)}, next);
+        if (!added) shared = {found->second, next, ""};
+    }
+    for (; shared.other.empty(); ++i) {
+        const std::string next = name(i);
+        if (NameKey(next) == NameKey(shared.first) && NameCheck(next) != NameCheck(shared.first)) shared.other = next;
+    }
+    return shared;
+}
+
 TEST_F(TableTest, LookupTellsApartNamesThatShareAKey)
 {
-    // Names whose lengths differ by a multiple of 8 and that begin with one
-    // letter, in either case, share a key: their whole text must decide.
-    const auto name = [](char first, std::size_t length, char last) {
-        std::string text(1, first);
-        text.append(length - 6, 'n').push_back(last);
-        return text.append(".dll");
-    };
-    ASSERT_TRUE(Load("<r>" + Row(name('n', 16, 'a'), "1") + Row(name('n', 24, 'a'), "2") +
-                     Row(name('N', 16, 'b'), "2") + Row(name('m', 16, 'a'), "2") + Row(name('n', 15, 'a'), "2") +
-                     "</r>"));
-    EXPECT_EQ(Lookup(name('N', 16, 'A')), "1");
-    EXPECT_EQ(Lookup(name('N', 24, 'a')), "2");
-    EXPECT_EQ(Lookup(name('n', 16, 'B')), "2");
-    EXPECT_EQ(Lookup(name('M', 16, 'a')), "2");
-    EXPECT_EQ(Lookup(name('n', 15, 'A')), "2");
-    EXPECT_EQ(Lookup(name('n', 32, 'a')), "unKnow");
-    EXPECT_EQ(Lookup(name('n', 16, 'c')), "unKnow");
+    const SharedKey names = NamesThatShareAKey();
+    ASSERT_NE(UpperCase(names.first), UpperCase(names.second));
+    ASSERT_EQ(NameKey(names.first), NameKey(names.second));
+    ASSERT_EQ(NameCheck(names.first), NameCheck(names.second));
+    ASSERT_EQ(NameKey(names.other), NameKey(names.first));
+    ASSERT_NE(NameCheck(names.other), NameCheck(names.first));
+    ASSERT_TRUE(Load("<r>" + Row(names.first, "1") + Row(names.other, "01") + Row(names.second, "2") + "</r>"));
+    EXPECT_EQ(Lookup(UpperCase(names.second)), "2");
+    EXPECT_EQ(Lookup(names.first), "1");
+    EXPECT_EQ(Lookup(UpperCase(names.other)), "01");
+    // A name of that key that no row has.
+    ASSERT_TRUE(Load("<r>" + Row(names.first, "1") + Row(names.other, "2") + "</r>"));
+    EXPECT_EQ(Lookup(names.second), "unKnow");
 }
+
+struct FoldCase {
+    const char* name;
+    std::string row;     // the row's name
+    std::string lookup;  // the file name looked up
+    bool found;
+};
+
+class FoldTest : public TableTest, public ::testing::WithParamInterface<FoldCase> {};
+
+// Names of every length a key reads differently (under 4 bytes, under 8,
+// a whole number of words and more), every letter in every place of a word,
+// and the bytes beside the letters, which fold to nothing.
+TEST_P(FoldTest, LookupFoldsAsciiLettersAlone)
+{
+    const FoldCase& c = GetParam();
+    ASSERT_TRUE(Load("<r>" + Row("other.dll", "1") + Row(c.row, "2") + "</r>"));
+    EXPECT_EQ(Lookup(c.lookup), c.found ? "2" : "unKnow");
+}
+
+const std::string kLetters = "abcdefghijklmnopqrstuvwxyz";
+const std::string kCapitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FoldTest,
+    ::testing::Values(FoldCase{"OneByte", "q", "Q", true}, FoldCase{"TwoBytes", "qZ", "Qz", true},
+                      FoldCase{"ThreeBytes", "abz", "ABZ", true}, FoldCase{"FourBytes", "a.dl", "A.DL", true},
+                      FoldCase{"SevenBytes", "kx.dllz", "KX.DLLZ", true},
+                      FoldCase{"EightBytes", "kxqu.dll", "KXQU.DLL", true},
+                      FoldCase{"NineBytes", "kxquo.dll", "KXQUO.dll", true},
+                      FoldCase{"EveryLetter", kLetters + ".dll", kCapitals + ".DLL", true},
+                      FoldCase{"EveryCapital", kCapitals + kCapitals, kLetters + kLetters, true},
+                      FoldCase{"EveryLetterOnceMore", "z" + kLetters + kCapitals, "Z" + kCapitals + kLetters, true},
+                      FoldCase{"AtIsNotGrave", "x@y.dll", "x`y.dll", false},
+                      FoldCase{"GraveIsNotAt", "x`y.dll", "X@Y.DLL", false},
+                      FoldCase{"BracketIsNotBrace", "[kx].dll", "{kx}.dll", false},
+                      FoldCase{"CaretIsNotTilde", "kx^1.dll", "kx~1.dll", false},
+                      FoldCase{"UnderscoreIsNotDelete", "kx_1.dll", "kx\x7F" "1.dll", false}),
+    CaseName());
 
 TEST_F(TableTest, LookupBeforeAnyLoadIsUnknown) { EXPECT_EQ(Lookup("a.dll"), "unKnow"); }
 
