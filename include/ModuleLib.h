@@ -1,7 +1,8 @@
 // The host's module library, ModuleLib.dll (libModuleLib.so on Linux): the
 // four functions that KxMorvVer imports from it, the types they pass, and
 // what KxMorvVer relies on of each. A host builds its module library from
-// this header alone; KxMorvVer is built from the same one.
+// this header alone, with the string types it includes from
+// RuntimeStrings.h beside it; KxMorvVer is built from the same ones.
 //
 // The four are C++ functions, and TStringList and std::string cross between
 // the two modules as they are: both must be compiled by GCC 12 against
@@ -23,11 +24,10 @@
 // visibility either way.
 #pragma once
 
-#include <cstddef>
+#include "RuntimeStrings.h"
+
 #include <cstdint>
 #include <string>
-#include <utility>
-#include <vector>
 
 #if defined(_MSC_VER) || !defined(__GLIBCXX__)
 #error "ModuleLib.h: the module library's C++ interface needs GCC's C++ ABI and libstdc++"
@@ -42,29 +42,6 @@
 #else
 #define MODULELIB_API
 #endif
-
-// The runtime's 8-bit text.
-using AnsiString = std::string;
-
-// A length-prefixed 8-bit text of at most 255 bytes, as records hold it:
-// Length bytes of Chars count, the rest are not read.
-struct ShortString {
-    std::uint8_t Length;
-    char Chars[255];
-};
-
-// An unsorted list of 8-bit texts that keeps duplicates and the order of Add.
-// Its members are inline, so that both modules run the same code on it.
-class TStringList {
-public:
-    int Count() const { return static_cast<int>(strings_.size()); }
-    void Add(AnsiString s) { strings_.push_back(std::move(s)); }
-    // Index 0 .. Count() - 1.
-    const AnsiString& operator[](int index) const { return strings_.at(static_cast<std::size_t>(index)); }
-
-private:
-    std::vector<AnsiString> strings_;
-};
 
 // What the module library knows of one sub-application. KxMorvVer reads
 // only the leading text, the path of the sub-application's module file

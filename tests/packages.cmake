@@ -59,7 +59,7 @@ else()
   set(library lib/libKxMorvVer.so)
 endif()
 set(everywhere BUILDINFO LICENSE THIRD-PARTY-NOTICES)
-list(APPEND integrator ${everywhere} include/KxMorvVer.h include/ModuleLib.h lib/cmake/KxMorvVer/KxMorvVerConfig.cmake
+list(APPEND integrator ${everywhere} include/KxMorvVer.h include/ModuleLib.h include/RuntimeStrings.h lib/cmake/KxMorvVer/KxMorvVerConfig.cmake
      lib/cmake/KxMorvVer/KxMorvVerConfigVersion.cmake share/doc/KxMorvVer/CHANGELOG.md
      share/doc/KxMorvVer/INTEGRATING.md)
 list(APPEND tools ${everywhere})

@@ -4,7 +4,7 @@
 
 // AnsiString, ShortString and TStringList are the host's, shared with its
 // module library.
-#include "ModuleLib.h"
+#include "RuntimeStrings.h"
 
 #include <cstddef>
 #include <cstdint>
