@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
@@ -215,13 +217,33 @@ void Utf8ToCodePage::AppendTo(AnsiString& out, std::string_view utf8)
     out += converter_->Run(utf8, "?", Utf8CharacterOrByte);
 }
 
-// Every '\' and ':' byte ends the folder part here, the byte after a
-// double-byte character's first byte included; on Windows that byte is
-// skipped, by the code page's own rule.
-AnsiString ExtractFileName(const AnsiString& fileName)
+bool HostAsciiStandsAlone() { return MB_CUR_MAX == 1 || IsUtf8(HostCodePage()); }
+
+std::size_t HostCharacterLength(std::string_view s, std::size_t i)
 {
-    // Backwards a byte at a time: find_last_of looks each byte up in the set.
-    std::size_t start = fileName.size();
-    while (start > 0 && fileName[start - 1] != '\\' && fileName[start - 1] != ':') --start;
-    return fileName.substr(start);
+    const std::size_t left = s.size() - i;
+    std::mbstate_t state{};
+    const std::size_t n = std::mbrlen(s.data() + i, left, &state);
+    if (n == static_cast<std::size_t>(-2)) return left;  // a character cut off at the end
+    if (n != static_cast<std::size_t>(-1)) return std::max<std::size_t>(n, 1);
+    // A lead byte before a byte that no character continues with: Windows'
+    // code pages still read the two as one.
+    state = std::mbstate_t{};
+    return std::mbrlen(s.data() + i, 1, &state) == static_cast<std::size_t>(-2) ? 2 : 1;
+}
+
+std::size_t LastDelimiter(std::string_view delimiters, std::string_view s)
+{
+    const auto isDelimiter = [&](char c) { return delimiters.find(c) != std::string_view::npos; };
+    if (HostAsciiStandsAlone()) {
+        // Backwards a byte at a time, as no character holds an ASCII byte.
+        std::size_t end = s.size();
+        while (end > 0 && !isDelimiter(s[end - 1])) --end;
+        return end;
+    }
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < s.size(); i += HostCharacterLength(s, i)) {
+        if (isDelimiter(s[i])) found = i + 1;
+    }
+    return found;
 }

@@ -118,7 +118,8 @@ class DoubleByteFileNameTest : public ::testing::TestWithParam<DoubleByteCase> {
 
 TEST_P(DoubleByteFileNameTest, ATrailByteIsNoSeparator)
 {
-    EXPECT_EQ(ExtractFileNameInCodePage(GetParam().path, kGbk), GetParam().fileName);
+    const std::string path = GetParam().path;
+    EXPECT_EQ(path.substr(LastDelimiterInCodePage("\\:", path, kGbk)), GetParam().fileName);
 }
 
 // 0x81 0x5C is one GBK character whose second byte has the value of '\'.
@@ -131,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(CodePage, DoubleByteFileNameTest,
 
 TEST(CodePage, SingleByteCodePagesSplitAtEveryBackslash)
 {
-    EXPECT_EQ(ExtractFileNameInCodePage("C:\\Kx\\\x81\\a.dll", kWestern), "a.dll");
+    const std::string path = "C:\\Kx\\\x81\\a.dll";
+    EXPECT_EQ(path.substr(LastDelimiterInCodePage("\\:", path, kWestern)), "a.dll");
 }
 
 }  // namespace
