@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -182,6 +183,8 @@ void Check(const std::string& file, Report& lint)
     // that is an error of the check, not a fault of the file's.
     try {
         const xml::DocumentPtr document = Load(file, status);
+        // Running out of memory is the check's failure, not the file's.
+        if (status.error == xml::LoadError::OutOfMemory) throw std::bad_alloc();
         if (!document) {
             const bool parsed = status.error == xml::LoadError::NotWellFormed;
             const std::string why = parsed || status.message.empty() ? "" : " (" + status.message + ")";
@@ -210,7 +213,15 @@ int Lint(const std::vector<std::string>& args)
     if (options.version) return PrintVersion();
     if (!options.operand) throw std::invalid_argument("lint needs a FILE");
     const std::string& file = *options.operand;
-    Report report(file == "-" ? "<stdin>" : file, options.json, options.maxDiagnostics);
-    Check(file, report);
-    return report.Finish(options.strict);
+    const std::string shown = file == "-" ? "<stdin>" : file;
+    try {
+        Report report(shown, options.json, options.maxDiagnostics);
+        Check(file, report);
+        return report.Finish(options.strict);
+    } catch (const std::bad_alloc&) {
+        // What was written stays; the line says that it is not the whole.
+        std::fflush(stdout);
+        std::fprintf(stderr, "portalver: cannot check %s: out of memory\n", shown.c_str());
+        return 1;
+    }
 }

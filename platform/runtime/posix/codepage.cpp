@@ -9,6 +9,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 
@@ -25,6 +26,7 @@ public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            if (errno == ENOMEM) throw std::bad_alloc();
             throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
         }
     }
@@ -83,8 +85,57 @@ const char* HostCodePage()
     return nl_langinfo(CODESET);
 }
 
+namespace {
+
+bool IsUtf8(const char* codePage) { return std::strcmp(codePage, "UTF-8") == 0 || std::strcmp(codePage, "utf8") == 0; }
+
+// The length of the well-formed UTF-8 character that s starts with; 1 when
+// it starts with none, so that each byte that is no text is one '?'.
+std::size_t Utf8CharacterOrByte(std::string_view s)
+{
+    const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(s[0]));
+    if (length > s.size()) return 1;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    // The second byte's range depends on the first: no overlong forms, no
+    // surrogates, nothing past U+10FFFF.
+    unsigned low = 0x80, high = 0xBF;
+    if (byte(0) == 0xE0) low = 0xA0;
+    if (byte(0) == 0xED) high = 0x9F;
+    if (byte(0) == 0xF0) low = 0x90;
+    if (byte(0) == 0xF4) high = 0x8F;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (byte(i) < (i == 1 ? low : 0x80) || byte(i) > (i == 1 ? high : 0xBF)) return 1;
+    }
+    return length;
+}
+
+// UTF-8 to UTF-16 without iconv, as the other way: the host's usual code
+// page, and no converter to load where memory is short.
+WideString Utf8ToUtf16(std::string_view s)
+{
+    WideString result;
+    result.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t length = Utf8CharacterOrByte(s.substr(i));
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+        char32_t c = length == 1 ? (byte(0) < 0x80 ? byte(0) : U'?') : byte(0) & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) c = c << 6 | (byte(k) & 0x3Fu);
+        if (c >= 0x10000) {
+            result += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            result += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            result += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return result;
+}
+
+}  // namespace
+
 WideString CodePageToWide(const AnsiString& s, const char* codePage)
 {
+    if (IsUtf8(codePage)) return Utf8ToUtf16(s);
     Converter converter(kUnicode, codePage);
     const std::string bytes = converter.Run(s, std::string_view("?\0", 2), [](std::string_view) { return std::size_t{1}; });
     WideString result(bytes.size() / 2, u'\0');
@@ -93,8 +144,6 @@ WideString CodePageToWide(const AnsiString& s, const char* codePage)
 }
 
 namespace {
-
-bool IsUtf8(const char* codePage) { return std::strcmp(codePage, "UTF-8") == 0 || std::strcmp(codePage, "utf8") == 0; }
 
 // UTF-16 to UTF-8 without iconv: the host's usual code page, on the path of
 // every value read from the portal version file.
@@ -183,30 +232,6 @@ AnsiString Utf8ToCodePage::operator()(std::string_view utf8)
     AppendTo(out, utf8);
     return out;
 }
-
-namespace {
-
-// The length of the well-formed UTF-8 character that s starts with; 1 when
-// it starts with none, so that each byte that is no text is one '?'.
-std::size_t Utf8CharacterOrByte(std::string_view s)
-{
-    const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(s[0]));
-    if (length > s.size()) return 1;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    // The second byte's range depends on the first: no overlong forms, no
-    // surrogates, nothing past U+10FFFF.
-    unsigned low = 0x80, high = 0xBF;
-    if (byte(0) == 0xE0) low = 0xA0;
-    if (byte(0) == 0xED) high = 0x9F;
-    if (byte(0) == 0xF0) low = 0x90;
-    if (byte(0) == 0xF4) high = 0x8F;
-    for (std::size_t i = 1; i < length; ++i) {
-        if (byte(i) < (i == 1 ? low : 0x80) || byte(i) > (i == 1 ? high : 0xBF)) return 1;
-    }
-    return length;
-}
-
-}  // namespace
 
 void Utf8ToCodePage::AppendTo(AnsiString& out, std::string_view utf8)
 {
