@@ -90,7 +90,14 @@ TEST(LowMemory, EveryCommandEndsWithItsAnswerOrOneLine)
             // Never a fault of the file's.
             EXPECT_EQ(r.out.find("will not load"), std::string::npos) << where << r.out.substr(0, 300);
             EXPECT_EQ(r.out.find("did not load"), std::string::npos) << where << r.out.substr(0, 300);
-            if (r.err.ends_with(": out of memory\n")) ++short_;
+            // Memory named as the reason; or the loader's own words; or
+            // explain's check that the library's answer is its own, where
+            // the library, silent by design, ran short reading the file.
+            const bool memory = r.err.ends_with(": out of memory\n");
+            EXPECT_TRUE(memory || r.err.starts_with("portalver: cannot load ") ||
+                        (command.args[0] == "explain" && r.err.starts_with("portalver: the library answers 1, ")))
+                << where << r.err;
+            short_ += memory;
         }
         // The limits reach from too little to enough.
         EXPECT_GT(short_, 0) << command.name;
