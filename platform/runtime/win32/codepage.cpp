@@ -127,7 +127,7 @@ std::size_t LastDelimiterInCodePage(std::string_view delimiters, std::string_vie
 {
     std::size_t found = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (delimiters.find(s[i]) != std::string_view::npos) {
+        if (std::find(delimiters.begin(), delimiters.end(), s[i]) != delimiters.end()) {
             found = i + 1;
         } else if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(s[i])) && i + 1 < s.size()) {
             ++i;
