@@ -50,8 +50,8 @@ std::string ProgramFolder();
 extern const char kPathSeparator;
 
 // folder, ending in a separator: either kind it already ends in, else
-// kPathSeparator added. A double-byte character whose trail byte is '\\'
-// is no separator.
+// kPathSeparator added. A double-byte character whose trail byte is the
+// byte of a backslash is no separator.
 inline std::string WithSeparator(std::string folder)
 {
     if (folder.empty() || LastDelimiter("/\\", folder) != folder.size()) folder += kPathSeparator;

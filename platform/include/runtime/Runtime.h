@@ -24,10 +24,10 @@ bool FileExists(const AnsiString& fileName);
 // Where the text after the last of delimiters in s begins: the index past
 // it, 0 when s holds none. s is stepped through a character at a time in the
 // host's code page, so the trail byte of a double-byte character is never
-// taken for a delimiter, whatever its value (the 0x5C, '\\', of GBK's and
-// Shift_JIS's 0x81 0x5C). A lead byte takes the byte after it even where
-// the two make no character, as Windows' code pages read one. delimiters
-// are ASCII.
+// taken for a delimiter, whatever its value (the 0x5C, a backslash's byte,
+// of GBK's and Shift_JIS's 0x81 0x5C). A lead byte takes the byte after it
+// even where the two make no character, as Windows' code pages read one.
+// delimiters are ASCII.
 std::size_t LastDelimiter(std::string_view delimiters, std::string_view s);
 
 // The part after the last backslash or colon; all of fileName when it has

@@ -16,7 +16,7 @@ const char kPathSeparator = '/';
 
 namespace {
 
-// Each '\\' that is a character of its own, never a double-byte
+// Each backslash that is a character of its own, never a double-byte
 // character's trail byte, becomes '/'.
 std::string NativePath(const std::string& path)
 {
