@@ -134,7 +134,8 @@ void CheckRow(Report& lint, const xml::Document& document, const xml::Node& row,
     }
     if (name) {
         const std::string& text = *name;
-        if (text.find_first_of("\\/:") != std::string::npos) {
+        // As the lookup's file names are cut: a trail byte is no separator.
+        if (LastDelimiter("\\/:", text) != 0) {
             lint.Add(document, row, false,
                      "name " + Quoted(text) +
                          " holds a folder or drive separator: a module's file name never does, so "

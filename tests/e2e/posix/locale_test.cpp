@@ -82,4 +82,19 @@ TEST(ShiftJis, AsciiBytesThatAreOtherCharacters)
     EXPECT_NE(explained.out.find("\"fileName\": \"Kx\u203E1.dll\""), std::string::npos) << explained.out;
 }
 
+// lint reads a name in the host's code page as the lookup does: the trail
+// byte 0x5C of 表 is no separator there.
+TEST(ShiftJis, LintTakesNoTrailByteForASeparator)
+{
+    const TempDir dir;
+    const std::string file = dir.Write("PortalVer.cfg", "<r><m name=\"\xE8\xA1\xA8.dll\" ver=\"2\"/>"
+                                                        "<m name=\"a\\b.dll\" ver=\"2\"/></r>")
+                                 .string();
+    const RunResult r = RunProgram({KX_PORTALVER, "lint", "--strict", file},
+                                   {std::string("LOCPATH=") + KX_LOCALE_DIR, "LC_ALL=ja_JP.SHIFT_JIS"});
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.out, file + ":1:29: warning: name \"a\\b.dll\" holds a folder or drive separator: a module's file name "
+                            "never does, so this row never matches\n");
+}
+
 }  // namespace
