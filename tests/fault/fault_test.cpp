@@ -176,7 +176,8 @@ TEST_F(FaultTest, TheReaderGivesNullAndSaysMemoryRanOut)
             }
             if (document == nullptr) {
                 ++failing;
-                EXPECT_EQ(status.error, xml::LoadError::OutOfMemory) << "allocation " << n << ": " << status.message << " line " << status.line;
+                EXPECT_EQ(status.error, xml::LoadError::OutOfMemory)
+                    << "allocation " << n << ": " << status.message << " at line " << status.line;
             }
         }
         EXPECT_GT(failing, 10) << (fromFile ? "from the file" : "from its text");
