@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <new>
 #include <utility>
 
 TPortalVerTable PortalVerTable;
@@ -21,6 +22,17 @@ bool ReadFailed(xml::LoadStatus* status, const char* why) noexcept
     try {
         status->message = why;
     } catch (...) {
+        status->message.clear();
+    }
+    return false;
+}
+
+// Records that memory ran out while the rows were read: no fault of the
+// file's. Gives the failed load's false.
+bool OutOfMemory(xml::LoadStatus* status) noexcept
+{
+    if (status != nullptr) {
+        status->error = xml::LoadError::OutOfMemory;
         status->message.clear();
     }
     return false;
@@ -211,6 +223,8 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             row.VerAt -= static_cast<std::uint32_t>(start);
         }
         return true;
+    } catch (const std::bad_alloc&) {
+        return OutOfMemory(Status);
     } catch (const std::exception& e) {
         return ReadFailed(Status, e.what());
     } catch (...) {

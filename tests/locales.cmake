@@ -1,9 +1,11 @@
 # Generates the locales that the locale tests run portalver in, into DIR.
 file(MAKE_DIRECTORY ${DIR})
-foreach(locale fr_FR.ISO-8859-1 zh_CN.GBK)
+# Shift_JIS holds ASCII's 0x5C and 0x7E as other characters, of which
+# localedef warns; the locale is made all the same.
+foreach(locale fr_FR.ISO-8859-1 zh_CN.GBK ja_JP.SHIFT_JIS)
   string(REGEX MATCH "^[^.]+" input ${locale})
   string(REGEX MATCH "[^.]+$" charmap ${locale})
-  execute_process(COMMAND localedef -i ${input} -f ${charmap} ${DIR}/${locale} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  execute_process(COMMAND localedef --no-warnings=ascii -i ${input} -f ${charmap} ${DIR}/${locale} RESULT_VARIABLE rc ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "localedef ${locale}: ${err}")
   endif()

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -142,6 +143,7 @@ std::string LoadErrorText(const xml::LoadStatus& status)
     case xml::LoadError::DocumentType: return "it has a document type declaration";
     case xml::LoadError::Unavailable: return "the XML reader is not available on this thread";
     case xml::LoadError::ReadFailed: return OneLine("its rows could not be read: " + status.message);
+    case xml::LoadError::OutOfMemory: return "out of memory";
     case xml::LoadError::NotWellFormed: break;
     }
     std::string text = "not well-formed";
@@ -166,6 +168,12 @@ int Explain(const std::vector<std::string>& args)
         // What is shown is read by the library's own routine, linked in; the
         // answer is the library's, through its export, and the two must agree.
         DecideInnerVer(rootPath.c_str(), &reading);
+        // The file is not at fault, and the answer that the host would get
+        // with more memory is not known: nothing to explain.
+        if (reading.LoadStatus.error == xml::LoadError::OutOfMemory) {
+            std::fprintf(stderr, "portalver: cannot read %s: out of memory\n", reading.PortalVerFile.c_str());
+            return 1;
+        }
         // Everything shown is in the reading: the table goes before the
         // library builds its own, so that the two are never held at once.
         PortalVerTable = TPortalVerTable{};
@@ -175,6 +183,9 @@ int Explain(const std::vector<std::string>& args)
                          static_cast<int>(answer), static_cast<int>(reading.Answer));
             return 1;
         }
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "portalver: the query failed: out of memory\n");
+        return 1;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "portalver: the query failed: %s\n", OneLine(error.what()).c_str());
         return 1;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <map>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -133,7 +134,8 @@ void CheckRow(Report& lint, const xml::Document& document, const xml::Node& row,
     }
     if (name) {
         const std::string& text = *name;
-        if (text.find_first_of("\\/:") != std::string::npos) {
+        // As the lookup's file names are cut: a trail byte is no separator.
+        if (LastDelimiter("\\/:", text) != 0) {
             lint.Add(document, row, false,
                      "name " + Quoted(text) +
                          " holds a folder or drive separator: a module's file name never does, so "
@@ -182,6 +184,8 @@ void Check(const std::string& file, Report& lint)
     // that is an error of the check, not a fault of the file's.
     try {
         const xml::DocumentPtr document = Load(file, status);
+        // Running out of memory is the check's failure, not the file's.
+        if (status.error == xml::LoadError::OutOfMemory) throw std::bad_alloc();
         if (!document) {
             const bool parsed = status.error == xml::LoadError::NotWellFormed;
             const std::string why = parsed || status.message.empty() ? "" : " (" + status.message + ")";
@@ -210,7 +214,15 @@ int Lint(const std::vector<std::string>& args)
     if (options.version) return PrintVersion();
     if (!options.operand) throw std::invalid_argument("lint needs a FILE");
     const std::string& file = *options.operand;
-    Report report(file == "-" ? "<stdin>" : file, options.json, options.maxDiagnostics);
-    Check(file, report);
-    return report.Finish(options.strict);
+    const std::string shown = file == "-" ? "<stdin>" : file;
+    try {
+        Report report(shown, options.json, options.maxDiagnostics);
+        Check(file, report);
+        return report.Finish(options.strict);
+    } catch (const std::bad_alloc&) {
+        // What was written stays; the line says that it is not the whole.
+        std::fflush(stdout);
+        std::fprintf(stderr, "portalver: cannot check %s: out of memory\n", shown.c_str());
+        return 1;
+    }
 }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -70,6 +71,9 @@ int Query(const std::vector<std::string>& args)
     std::int32_t answer = 0;
     try {
         answer = query(rootPath.c_str(), 0);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "portalver: the query failed: out of memory\n");
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "portalver: the query failed: %s\n", e.what());
         return 1;
@@ -188,13 +192,21 @@ int PrepareQuery(const std::string& appDir, const std::optional<std::string>& ro
 int main(int argc, char** argv)
 {
     InitHostThread();
-    const std::vector<std::string> args(argv + 1, argv + argc);
     try {
+        const std::vector<std::string> args(argv + 1, argv + argc);
         if (!args.empty() && args[0] == "explain") return Finish(Explain({args.begin() + 1, args.end()}));
         if (!args.empty() && args[0] == "lint") return Finish(Lint({args.begin() + 1, args.end()}));
         return Finish(Query(args));
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "portalver: %s (see portalver --help)\n", e.what());
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "portalver: out of memory\n");
+        return Finish(1);
+    } catch (const std::exception& e) {
+        // What the platform fails in where memory is short (a converter that
+        // cannot be loaded, for one) is one line too, never an abort.
+        std::fprintf(stderr, "portalver: %s\n", e.what());
+        return Finish(1);
     }
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <limits>
 
+AnsiString ExtractFileName(const AnsiString& fileName) { return fileName.substr(LastDelimiter("\\:", fileName)); }
+
 AnsiString UpperCase(const AnsiString& s)
 {
     AnsiString result = s;

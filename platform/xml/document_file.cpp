@@ -3,6 +3,7 @@
 
 #include "runtime/NativeFile.h"
 
+#include <new>
 #include <utility>
 
 namespace xml {
@@ -23,11 +24,15 @@ LoadError FromFileError(FileError error)
 
 DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positions positions)
 {
-    if (status != nullptr) *status = LoadStatus{};
-    const auto refusal = Prescan(content);
-    if (!refusal) return ParseScanned(content, status, positions);
-    if (status != nullptr) DescribeParseError(*status, 0, 0, refusal->reason);
-    return Fail(status, refusal->error());
+    try {
+        if (status != nullptr) *status = LoadStatus{};
+        const auto refusal = Prescan(content);
+        if (!refusal) return ParseScanned(content, status, positions);
+        if (status != nullptr) DescribeParseError(*status, 0, 0, refusal->reason);
+        return Fail(status, refusal->error());
+    } catch (const std::bad_alloc&) {
+        return Fail(status, LoadError::OutOfMemory);
+    }
 }
 
 std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* status)
@@ -41,8 +46,12 @@ std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* 
 
 DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions positions)
 {
-    const auto content = ReadDocumentFile(path, status);
-    return content ? ParseDocument(*content, status, positions) : nullptr;
+    try {
+        const auto content = ReadDocumentFile(path, status);
+        return content ? ParseDocument(*content, status, positions) : nullptr;
+    } catch (const std::bad_alloc&) {
+        return Fail(status, LoadError::OutOfMemory);
+    }
 }
 
 void DescribeParseError(LoadStatus& status, int line, int column, std::string message)

@@ -143,14 +143,46 @@ TEST_P(OutOfMemoryTest, ALoadThatRunsOutFailsAndLeavesWhatTheFailureTableSays)
             EXPECT_EQ(Table(), loaded) << "allocation " << n;
         } else {
             EXPECT_TRUE(AllowedAfterFailure(Table(), before, loaded)) << "allocation " << n << ": " << ::testing::PrintToString(Table());
-            // A load that failed always says why.
-            EXPECT_NE(error, xml::LoadError::None) << "allocation " << n;
+            // A load that failed says why: memory, never the file.
+            EXPECT_EQ(error, xml::LoadError::OutOfMemory) << "allocation " << n;
         }
     }
     EXPECT_GT(failing, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, OutOfMemoryTest, ::testing::Values(std::size_t{1}, std::size_t{5}));
+
+// The reader gives null where memory runs out, whether it reads the file
+// or is given its text, and raises nothing.
+TEST_F(FaultTest, TheReaderGivesNullAndSaysMemoryRanOut)
+{
+    const std::string path = root() + "AppComs\\Main\\PortalVer.cfg";
+    const std::string text = Xml({{"a.dll", "2"}, {"b.dll", "2"}});
+    for (const bool fromFile : {true, false}) {
+        long failing = 0;
+        for (long n = 1;; ++n) {
+            xml::LoadStatus status;
+            xml::DocumentPtr document;
+            xmlResetLastError();
+            FailAllocation(n);
+            EXPECT_NO_THROW(document = fromFile ? xml::LoadDocument(path, &status) : xml::ParseDocument(text, &status))
+                << "allocation " << n;
+            const long made = AllocationsSinceArmed();
+            FailAllocation(0);
+            xmlResetLastError();
+            if (made < n) {
+                EXPECT_NE(document, nullptr);
+                break;
+            }
+            if (document == nullptr) {
+                ++failing;
+                EXPECT_EQ(status.error, xml::LoadError::OutOfMemory)
+                    << "allocation " << n << ": " << status.message << " at line " << status.line;
+            }
+        }
+        EXPECT_GT(failing, 10) << (fromFile ? "from the file" : "from its text");
+    }
+}
 
 TEST_F(FaultTest, AQueryThatRunsOutAnswersOrPassesTheFailureOn)
 {

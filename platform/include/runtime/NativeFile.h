@@ -50,9 +50,10 @@ std::string ProgramFolder();
 extern const char kPathSeparator;
 
 // folder, ending in a separator: either kind it already ends in, else
-// kPathSeparator added.
+// kPathSeparator added. A double-byte character whose trail byte is the
+// byte of a backslash is no separator.
 inline std::string WithSeparator(std::string folder)
 {
-    if (folder.empty() || (folder.back() != '/' && folder.back() != '\\')) folder += kPathSeparator;
+    if (folder.empty() || LastDelimiter("/\\", folder) != folder.size()) folder += kPathSeparator;
     return folder;
 }

@@ -21,12 +21,23 @@ inline AnsiString FromShortString(const ShortString& s) { return AnsiString(s.Ch
 // True when something that is not a folder exists at fileName.
 bool FileExists(const AnsiString& fileName);
 
+// Where the text after the last of delimiters in s begins: the index past
+// it, 0 when s holds none. s is stepped through a character at a time in the
+// host's code page, so the trail byte of a double-byte character is never
+// taken for a delimiter, whatever its value (the 0x5C, a backslash's byte,
+// of GBK's and Shift_JIS's 0x81 0x5C). A lead byte takes the byte after it
+// even where the two make no character, as Windows' code pages read one.
+// delimiters are ASCII.
+std::size_t LastDelimiter(std::string_view delimiters, std::string_view s);
+
 // The part after the last backslash or colon; all of fileName when it has
-// neither, empty when it ends in one.
+// neither, empty when it ends in one. As LastDelimiter steps.
 AnsiString ExtractFileName(const AnsiString& fileName);
 
 // ASCII upper-casing: only 'a' to 'z' change; every other byte, 0x80 and up
-// included, stays; the length never changes.
+// included, stays; the length never changes. It goes a byte at a time, in
+// every code page: a double-byte character's trail byte in 'a' to 'z'
+// (Shift_JIS and GBK have them) changes too, on both sides of a comparison.
 inline char UpperCaseAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 AnsiString UpperCase(const AnsiString& s);
 

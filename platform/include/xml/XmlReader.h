@@ -41,6 +41,8 @@ enum class LoadError {
     NotWellFormed,  // not XML, an empty file included
     Unavailable,    // the parser cannot be started on this thread
     ReadFailed,     // parsed, but its rows could not be read through
+    OutOfMemory,    // memory ran out while the file was read or parsed: no
+                    // fault of the file's
 };
 
 struct LoadStatus {
@@ -58,12 +60,13 @@ enum class Positions : bool { Skip, Keep };
 // xml:space="preserve"), nothing external is fetched, nothing is validated,
 // and a document type declaration is refused, as is an element nested
 // deeper than kMaxDepth or with more than kMaxAttributes attributes.
-// Gives null on any failure, and the reason in status when given. Prints
+// Gives null on any failure, running out of memory included (OutOfMemory,
+// never NotWellFormed), and the reason in status when given. Prints
 // nothing.
 DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep);
 
 // As LoadDocument, from the text of a file already read, of at most
-// kMaxFileBytes.
+// kMaxFileBytes. Gives null on any failure too.
 DocumentPtr ParseDocument(const std::string& content, LoadStatus* status = nullptr,
                           Positions positions = Positions::Keep);
 

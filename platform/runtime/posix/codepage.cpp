@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <new>
 #include <stdexcept>
 #include <string_view>
 
@@ -23,6 +26,7 @@ public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from))
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+            if (errno == ENOMEM) throw std::bad_alloc();
             throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
         }
     }
@@ -81,8 +85,57 @@ const char* HostCodePage()
     return nl_langinfo(CODESET);
 }
 
+namespace {
+
+bool IsUtf8(const char* codePage) { return std::strcmp(codePage, "UTF-8") == 0 || std::strcmp(codePage, "utf8") == 0; }
+
+// The length of the well-formed UTF-8 character that s starts with; 1 when
+// it starts with none, so that each byte that is no text is one '?'.
+std::size_t Utf8CharacterOrByte(std::string_view s)
+{
+    const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(s[0]));
+    if (length > s.size()) return 1;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    // The second byte's range depends on the first: no overlong forms, no
+    // surrogates, nothing past U+10FFFF.
+    unsigned low = 0x80, high = 0xBF;
+    if (byte(0) == 0xE0) low = 0xA0;
+    if (byte(0) == 0xED) high = 0x9F;
+    if (byte(0) == 0xF0) low = 0x90;
+    if (byte(0) == 0xF4) high = 0x8F;
+    for (std::size_t i = 1; i < length; ++i) {
+        if (byte(i) < (i == 1 ? low : 0x80) || byte(i) > (i == 1 ? high : 0xBF)) return 1;
+    }
+    return length;
+}
+
+// UTF-8 to UTF-16 without iconv, as the other way: the host's usual code
+// page, and no converter to load where memory is short.
+WideString Utf8ToUtf16(std::string_view s)
+{
+    WideString result;
+    result.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t length = Utf8CharacterOrByte(s.substr(i));
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+        char32_t c = length == 1 ? (byte(0) < 0x80 ? byte(0) : U'?') : byte(0) & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) c = c << 6 | (byte(k) & 0x3Fu);
+        if (c >= 0x10000) {
+            result += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            result += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            result += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return result;
+}
+
+}  // namespace
+
 WideString CodePageToWide(const AnsiString& s, const char* codePage)
 {
+    if (IsUtf8(codePage)) return Utf8ToUtf16(s);
     Converter converter(kUnicode, codePage);
     const std::string bytes = converter.Run(s, std::string_view("?\0", 2), [](std::string_view) { return std::size_t{1}; });
     WideString result(bytes.size() / 2, u'\0');
@@ -91,8 +144,6 @@ WideString CodePageToWide(const AnsiString& s, const char* codePage)
 }
 
 namespace {
-
-bool IsUtf8(const char* codePage) { return std::strcmp(codePage, "UTF-8") == 0 || std::strcmp(codePage, "utf8") == 0; }
 
 // UTF-16 to UTF-8 without iconv: the host's usual code page, on the path of
 // every value read from the portal version file.
@@ -182,30 +233,6 @@ AnsiString Utf8ToCodePage::operator()(std::string_view utf8)
     return out;
 }
 
-namespace {
-
-// The length of the well-formed UTF-8 character that s starts with; 1 when
-// it starts with none, so that each byte that is no text is one '?'.
-std::size_t Utf8CharacterOrByte(std::string_view s)
-{
-    const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(s[0]));
-    if (length > s.size()) return 1;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    // The second byte's range depends on the first: no overlong forms, no
-    // surrogates, nothing past U+10FFFF.
-    unsigned low = 0x80, high = 0xBF;
-    if (byte(0) == 0xE0) low = 0xA0;
-    if (byte(0) == 0xED) high = 0x9F;
-    if (byte(0) == 0xF0) low = 0x90;
-    if (byte(0) == 0xF4) high = 0x8F;
-    for (std::size_t i = 1; i < length; ++i) {
-        if (byte(i) < (i == 1 ? low : 0x80) || byte(i) > (i == 1 ? high : 0xBF)) return 1;
-    }
-    return length;
-}
-
-}  // namespace
-
 void Utf8ToCodePage::AppendTo(AnsiString& out, std::string_view utf8)
 {
     if (!converter_ || (asciiIsItself_ && IsAscii(utf8))) {
@@ -215,13 +242,34 @@ void Utf8ToCodePage::AppendTo(AnsiString& out, std::string_view utf8)
     out += converter_->Run(utf8, "?", Utf8CharacterOrByte);
 }
 
-// Every '\' and ':' byte ends the folder part here, the byte after a
-// double-byte character's first byte included; on Windows that byte is
-// skipped, by the code page's own rule.
-AnsiString ExtractFileName(const AnsiString& fileName)
+bool HostAsciiStandsAlone() { return MB_CUR_MAX == 1 || IsUtf8(HostCodePage()); }
+
+std::size_t HostCharacterLength(std::string_view s, std::size_t i)
 {
-    // Backwards a byte at a time: find_last_of looks each byte up in the set.
-    std::size_t start = fileName.size();
-    while (start > 0 && fileName[start - 1] != '\\' && fileName[start - 1] != ':') --start;
-    return fileName.substr(start);
+    const std::size_t left = s.size() - i;
+    std::mbstate_t state{};
+    const std::size_t n = std::mbrlen(s.data() + i, left, &state);
+    if (n == static_cast<std::size_t>(-2)) return left;  // a character cut off at the end
+    if (n != static_cast<std::size_t>(-1)) return std::max<std::size_t>(n, 1);
+    // A lead byte before a byte that no character continues with: Windows'
+    // code pages still read the two as one.
+    state = std::mbstate_t{};
+    return std::mbrlen(s.data() + i, 1, &state) == static_cast<std::size_t>(-2) ? 2 : 1;
+}
+
+std::size_t LastDelimiter(std::string_view delimiters, std::string_view s)
+{
+    // A loop over the few delimiters, not a search call for each byte.
+    const auto isDelimiter = [&](char c) { return std::find(delimiters.begin(), delimiters.end(), c) != delimiters.end(); };
+    if (HostAsciiStandsAlone()) {
+        // Backwards a byte at a time, as no character holds an ASCII byte.
+        std::size_t end = s.size();
+        while (end > 0 && !isDelimiter(s[end - 1])) --end;
+        return end;
+    }
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < s.size(); i += HostCharacterLength(s, i)) {
+        if (isDelimiter(s[i])) found = i + 1;
+    }
+    return found;
 }

@@ -16,10 +16,18 @@ const char kPathSeparator = '/';
 
 namespace {
 
+// Each backslash that is a character of its own, never a double-byte
+// character's trail byte, becomes '/'.
 std::string NativePath(const std::string& path)
 {
     std::string native = path;
-    std::replace(native.begin(), native.end(), '\\', '/');
+    if (HostAsciiStandsAlone()) {
+        std::replace(native.begin(), native.end(), '\\', '/');
+        return native;
+    }
+    for (std::size_t i = 0; i < native.size(); i += HostCharacterLength(native, i)) {
+        if (native[i] == '\\') native[i] = '/';
+    }
     return native;
 }
 

@@ -123,18 +123,20 @@ WideString AnsiToWide(const AnsiString& s) { return CodePageToWide(s, CP_ACP); }
 
 AnsiString WideToAnsi(const WideString& s) { return WideToCodePage(s, CP_ACP); }
 
-AnsiString ExtractFileNameInCodePage(const AnsiString& fileName, unsigned codePage)
+std::size_t LastDelimiterInCodePage(std::string_view delimiters, std::string_view s, unsigned codePage)
 {
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < fileName.size(); ++i) {
-        const char c = fileName[i];
-        if (c == '\\' || c == ':') {
-            start = i + 1;
-        } else if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(c)) && i + 1 < fileName.size()) {
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (std::find(delimiters.begin(), delimiters.end(), s[i]) != delimiters.end()) {
+            found = i + 1;
+        } else if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(s[i])) && i + 1 < s.size()) {
             ++i;
         }
     }
-    return fileName.substr(start);
+    return found;
 }
 
-AnsiString ExtractFileName(const AnsiString& fileName) { return ExtractFileNameInCodePage(fileName, CP_ACP); }
+std::size_t LastDelimiter(std::string_view delimiters, std::string_view s)
+{
+    return LastDelimiterInCodePage(delimiters, s, CP_ACP);
+}

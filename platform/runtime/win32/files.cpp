@@ -112,5 +112,5 @@ std::string ProgramFolder()
         }
         path.resize(path.size() * 2);
     }
-    return path.substr(0, path.find_last_of("\\/") + 1);
+    return path.substr(0, LastDelimiter("\\/", path));
 }

@@ -79,8 +79,19 @@ void IgnoreGenericError(void*, const char*, ...) {}
 
 // The first error ends the parse: recovering, libxml2 would go on reading
 // what follows the error, markup that no scan has followed.
+// Whether libxml2 has reported a failed allocation on this thread since the
+// load began, through either handler below: the errors it reports after one
+// (a premature end, bytes it could not decode) are its consequences.
+thread_local bool memoryFailed = false;
+
+void NoteMemory(const xmlError* error)
+{
+    if (error != nullptr && error->code == XML_ERR_NO_MEMORY) memoryFailed = true;
+}
+
 void StopAtError(void* userData, xmlErrorPtr error)
 {
+    NoteMemory(error);
     if (error != nullptr && error->level >= XML_ERR_ERROR) xmlStopParser(static_cast<xmlParserCtxtPtr>(userData));
 }
 
@@ -89,6 +100,7 @@ void StopAtError(void* userData, xmlErrorPtr error)
 // without a word when it follows the document element.
 void NoteOtherError(void* failed, xmlErrorPtr error)
 {
+    NoteMemory(error);
     if (error != nullptr && error->level >= XML_ERR_ERROR) *static_cast<bool*>(failed) = true;
 }
 
@@ -144,6 +156,7 @@ struct Load {
     int depth = 0;
     bool documentElementClosed = false;
     bool documentType = false;
+    bool outOfMemory = false;
     const char* refusal = nullptr;  // why the load stopped itself
     int refusalLine = 0;
     bool preserveSpace = false;     // xml:space of the document element
@@ -323,6 +336,7 @@ void Guarded(void* userData, Body body)
     try {
         body(load);
     } catch (...) {
+        load.outOfMemory = true;
         load.Refuse("out of memory");
     }
 }
@@ -488,6 +502,7 @@ xmlSAXHandler Callbacks()
 DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positions positions)
 {
     xmlInitParser();
+    memoryFailed = false;
     const QuietErrors quiet;
     Utf8ToCodePage toCodePage(HostCodePage());
     DocumentPtr document(new Document);
@@ -499,20 +514,21 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positio
     // than from a copy of the whole. No tree is built, so there is no
     // document to free.
     const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
-    if (!ctxt || ctxt->sax == nullptr) return Fail(status, LoadError::Unavailable);
+    // Each of libxml2's objects fails to be made only for want of memory.
+    if (!ctxt || ctxt->sax == nullptr) return Fail(status, LoadError::OutOfMemory);
     *ctxt->sax = Callbacks();
     // (libxml2's own xmlCreateIOParserCtxt leaks the buffer when it runs
     // out of memory.)
     std::string_view unread = content;
     xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateIO(ReadPiece, nullptr, &unread, XML_CHAR_ENCODING_NONE);
-    if (buffer == nullptr) return Fail(status, LoadError::Unavailable);
+    if (buffer == nullptr) return Fail(status, LoadError::OutOfMemory);
     const xmlParserInputPtr input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_NONE);
     if (input == nullptr) {
         xmlFreeParserInputBuffer(buffer);
-        return Fail(status, LoadError::Unavailable);
+        return Fail(status, LoadError::OutOfMemory);
     }
     // The context owns the input from here; a push that fails frees it.
-    if (inputPush(ctxt.get(), input) < 0) return Fail(status, LoadError::Unavailable);
+    if (inputPush(ctxt.get(), input) < 0) return Fail(status, LoadError::OutOfMemory);
     Load load{ctxt.get(), *document, toCodePage, content};
     load.positions = positions == Positions::Keep;
     load.carriageReturns = std::memchr(content.data(), '\r', content.size()) != nullptr;
@@ -521,12 +537,12 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positio
     xmlParseDocument(ctxt.get());
     if (load.documentType) return Fail(status, LoadError::DocumentType);
     // Running out of memory halts the parser without marking the document
-    // ill-formed: what it gave is incomplete.
+    // ill-formed: what it gave is incomplete, and no fault of the file's.
+    if (load.outOfMemory || memoryFailed || ctxt->errNo == XML_ERR_NO_MEMORY) return Fail(status, LoadError::OutOfMemory);
     // A prefix that no declaration binds, or two attributes of one expanded
     // name, break the namespaces rule: such a file is refused, as by MSXML.
     if (quiet.failed() && load.refusal == nullptr) load.refusal = "bytes that are not text in the file's encoding";
-    if (ctxt->wellFormed == 0 || ctxt->nsWellFormed == 0 || ctxt->errNo == XML_ERR_NO_MEMORY ||
-        load.refusal != nullptr || !load.documentElementClosed) {
+    if (ctxt->wellFormed == 0 || ctxt->nsWellFormed == 0 || load.refusal != nullptr || !load.documentElementClosed) {
         if (status != nullptr) {
             const xmlError& last = ctxt->lastError;
             if (load.refusal != nullptr) {

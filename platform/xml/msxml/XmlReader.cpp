@@ -213,7 +213,9 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positio
     source.vt = VT_UNKNOWN;
     source.punkVal = stream.Get();
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    if (FAILED(document->dom->load(source, &loaded)) || loaded != VARIANT_TRUE) {
+    const HRESULT result = document->dom->load(source, &loaded);
+    if (result == E_OUTOFMEMORY) return Fail(status, LoadError::OutOfMemory);
+    if (FAILED(result) || loaded != VARIANT_TRUE) {
         if (status != nullptr) Describe(*document->dom.Get(), *status);
         return Fail(status, LoadError::NotWellFormed);
     }

@@ -95,6 +95,35 @@ TEST(CodePage, EachByteThatIsNoTextIsOneQuestionMark)
     }
 }
 
+// Shift_JIS's single bytes 0x5C and 0x7E are ¥ and ‾ as glibc reads them;
+// written, both those and ASCII's backslash and tilde become those bytes, so
+// that ASCII text passes unconverted.
+TEST(CodePage, ShiftJisReadsBackslashAndTildeAsYenAndOverline)
+{
+    EXPECT_EQ(CodePageToWide("C:\\Kx~1", "SHIFT_JIS"), u"C:\u00A5Kx\u203E1");
+    EXPECT_EQ(WideToCodePage(u"\\~\u00A5\u203E", "SHIFT_JIS"), "\\~\\~");
+    Utf8ToCodePage sjis("SHIFT_JIS");
+    EXPECT_EQ(sjis("Kx~1\\a.dll"), "Kx~1\\a.dll");
+    // 表~¥
+    EXPECT_EQ(sjis("\xE8\xA1\xA8~\xC2\xA5"), "\x95\\~\\");
+}
+
+// In the Roman set of JIS X 0201, where Shift_JIS's single bytes come from,
+// backslash and tilde have no byte at all: ASCII text is converted there too.
+TEST(CodePage, AsciiThatTheCodePageDoesNotHoldIsConverted)
+{
+    Utf8ToCodePage roman("JIS_C6220-1969-RO");
+    EXPECT_EQ(roman("C:\\Kx~1.dll"), "C:?Kx?1.dll");
+    EXPECT_EQ(roman("plain.dll"), "plain.dll");
+    EXPECT_EQ(WideToCodePage(u"C:\\Kx~1.dll", "JIS_C6220-1969-RO"), "C:?Kx?1.dll");
+}
+
+TEST(CodePage, Utf8BeyondTheBasicPlaneIsASurrogatePair)
+{
+    EXPECT_EQ(CodePageToWide("a\xF0\x9F\x98\x80" "b", "UTF-8"), u"a\U0001F600b");
+    EXPECT_EQ(CodePageToWide("\xF4\x8F\xBF\xBF", "UTF-8"), u"\U0010FFFF");
+}
+
 TEST(CodePage, AnUnknownCodePageIsAnError)
 {
     EXPECT_THROW(WideToCodePage(u"a", "NO-SUCH-CODE-PAGE"), std::runtime_error);

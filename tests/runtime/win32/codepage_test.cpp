@@ -12,6 +12,7 @@ namespace {
 
 constexpr unsigned kGbk = 936;
 constexpr unsigned kWestern = 1252;
+constexpr unsigned kShiftJis = 932;
 
 TEST(CodePage, ConvertsInTheNamedCodePage)
 {
@@ -110,6 +111,7 @@ TEST(CodePage, AsciiIsTheSameInTheAnsiCodePage)
 
 struct DoubleByteCase {
     const char* name;
+    unsigned codePage;
     const char* path;
     const char* fileName;
 };
@@ -118,20 +120,46 @@ class DoubleByteFileNameTest : public ::testing::TestWithParam<DoubleByteCase> {
 
 TEST_P(DoubleByteFileNameTest, ATrailByteIsNoSeparator)
 {
-    EXPECT_EQ(ExtractFileNameInCodePage(GetParam().path, kGbk), GetParam().fileName);
+    const std::string path = GetParam().path;
+    EXPECT_EQ(path.substr(LastDelimiterInCodePage("\\:", path, GetParam().codePage)), GetParam().fileName);
 }
 
-// 0x81 0x5C is one GBK character whose second byte has the value of '\'.
-INSTANTIATE_TEST_SUITE_P(CodePage, DoubleByteFileNameTest,
-                         ::testing::Values(DoubleByteCase{"TrailBackslashInName", "C:\\Kx\\\x81\\a.dll", "\x81\\a.dll"},
-                                           DoubleByteCase{"TrailBackslashInFolder", "C:\\\x81\\\\b.dll", "b.dll"},
-                                           DoubleByteCase{"PlainGbkName", "D:\\\xD6\xD0.dll", "\xD6\xD0.dll"},
-                                           DoubleByteCase{"LeadByteLast", "C:\\a\x81", "a\x81"}),
-                         CaseName());
+// 0x81 0x5C, 乗, is one GBK character whose second byte has the value of a
+// backslash; 0x95 0x5C is 表 in Shift_JIS.
+INSTANTIATE_TEST_SUITE_P(
+    CodePage, DoubleByteFileNameTest,
+    ::testing::Values(DoubleByteCase{"TrailBackslashInName", kGbk, "C:\\Kx\\\x81\\a.dll", "\x81\\a.dll"},
+                      DoubleByteCase{"TrailBackslashInFolder", kGbk, "C:\\\x81\\\\b.dll", "b.dll"},
+                      DoubleByteCase{"PlainGbkName", kGbk, "D:\\\xD6\xD0.dll", "\xD6\xD0.dll"},
+                      DoubleByteCase{"LeadByteLast", kGbk, "C:\\a\x81", "a\x81"},
+                      // The lead byte takes the byte after it, which
+                      // continues no character.
+                      DoubleByteCase{"LeadBeforeAColon", kGbk, "C:\\P\\\x81:a.dll", "\x81:a.dll"},
+                      DoubleByteCase{"ShiftJisTrailBackslash", kShiftJis, "C:\\P\\\x95\\.dll", "\x95\\.dll"},
+                      DoubleByteCase{"ShiftJisHalfWidthKatakana", kShiftJis, "C:\\\xB1\\b.dll", "b.dll"}),
+    CaseName());
+
+TEST(CodePage, AFolderEndingInATrailBackslashEndsInNoSeparator)
+{
+    EXPECT_EQ(LastDelimiterInCodePage("/\\", "C:\\\x95\\", kShiftJis), 3u);
+    EXPECT_EQ(LastDelimiterInCodePage("/\\", "C:\\\x95\\\\", kShiftJis), 6u);
+    EXPECT_EQ(LastDelimiterInCodePage("/\\", "C:\\\x95\\", kWestern), 5u);
+}
+
+// Code page 932 holds 0x5C and 0x7E as ASCII, where glibc's Shift_JIS reads
+// ¥ and ‾; those two it does not hold.
+TEST(CodePage, ShiftJisHoldsBackslashAndTildeAsAscii)
+{
+    EXPECT_EQ(CodePageToWide("C:\\Kx~1", kShiftJis), u"C:\\Kx~1");
+    EXPECT_EQ(WideToCodePage(u"C:\\Kx~1", kShiftJis), "C:\\Kx~1");
+    EXPECT_EQ(WideToCodePage(u"\u00A5\u203E", kShiftJis), "??");
+    EXPECT_EQ(CodePageToWide("\x95\\", kShiftJis), u"\u8868");
+}
 
 TEST(CodePage, SingleByteCodePagesSplitAtEveryBackslash)
 {
-    EXPECT_EQ(ExtractFileNameInCodePage("C:\\Kx\\\x81\\a.dll", kWestern), "a.dll");
+    const std::string path = "C:\\Kx\\\x81\\a.dll";
+    EXPECT_EQ(path.substr(LastDelimiterInCodePage("\\:", path, kWestern)), "a.dll");
 }
 
 }  // namespace

@@ -4,12 +4,25 @@
 
 #include "runtime/Runtime.h"
 
+#include <cstddef>
 #include <memory>
 #include <string_view>
 
 // The host's ANSI code page: the code set of the process's LC_CTYPE locale
 // once the host has chosen one, UTF-8 while it runs in the "C" locale.
 const char* HostCodePage();
+
+// Whether every byte below 0x80 is a character of its own in the host's code
+// page, as in every single-byte one and in UTF-8: there a '\' byte is
+// always a backslash.
+bool HostAsciiStandsAlone();
+
+// The length of the character that begins at s[i] in the host's code page,
+// as the C library reads the process's LC_CTYPE locale: 1 for a byte that
+// begins none, 2 for a lead byte before a byte that does not continue it,
+// what is left of s for a character cut off at its end. For a code page in
+// which ASCII does not stand alone.
+std::size_t HostCharacterLength(std::string_view s, std::size_t i);
 
 // As AnsiToWide and WideToAnsi, in the named code page. Throws
 // std::runtime_error when the code page is unknown.

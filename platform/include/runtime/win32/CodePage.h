@@ -4,6 +4,9 @@
 
 #include "runtime/Runtime.h"
 
+#include <cstddef>
+#include <string_view>
+
 WideString CodePageToWide(const AnsiString& s, unsigned codePage);
 // The code page that codePage names: CP_ACP, CP_OEMCP and CP_THREAD_ACP
 // stand for the ones the system has set; any other is itself.
@@ -21,6 +24,6 @@ FromUnicodeRule FromUnicodeRuleFor(unsigned codePage);
 
 AnsiString WideToCodePage(const WideString& s, unsigned codePage);
 
-// As ExtractFileName, in the named code page: a trail byte of a double-byte
-// character never ends the folder part, whatever its value.
-AnsiString ExtractFileNameInCodePage(const AnsiString& fileName, unsigned codePage);
+// As LastDelimiter, in the named code page: a trail byte of a double-byte
+// character is never a delimiter, whatever its value.
+std::size_t LastDelimiterInCodePage(std::string_view delimiters, std::string_view s, unsigned codePage);
