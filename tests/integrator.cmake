@@ -1,7 +1,6 @@
-# The integrator's way in, from the package alone: makes the packages of the
-# build in BUILD with CPACK, unpacks the integrator's into an empty folder,
-# and builds the host and module library of PROJECT (copied out of the source
-# tree first) against it with COMPILER, for SYSTEM when cross-building,
+# The integrator's way in, from the package alone: builds the host and
+# module library of PROJECT (copied out of the source tree first), against
+# the integrator's package as the test `packages` unpacked it (PACKAGE), against it with COMPILER, for SYSTEM when cross-building,
 # finding the library through find_package (and pkg-config on Linux), with
 # the compiler FLAGS given (the sanitizers of the library's own build). Fails
 # unless each host program, run through EMULATOR beside the package's DLLs
@@ -10,22 +9,7 @@
 cmake_minimum_required(VERSION 3.25)
 set(work "${BUILD}/integrator-test")
 file(REMOVE_RECURSE "${work}")
-execute_process(COMMAND "${CPACK}" --config "${BUILD}/CPackConfig.cmake" -B "${work}/packages"
-                OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cpack failed:\n${output}")
-endif()
-file(GLOB package "${work}/packages/KxMorvVer-${VERSION}-*.zip" "${work}/packages/KxMorvVer-${VERSION}-*.tar.gz")
-list(FILTER package EXCLUDE REGEX "-(tools|symbols)\\.")
-list(LENGTH package count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one integrator's package, found [${package}]")
-endif()
-file(MAKE_DIRECTORY "${work}/unpacked")
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${package}" WORKING_DIRECTORY "${work}/unpacked"
-                COMMAND_ERROR_IS_FATAL ANY)
-file(GLOB prefix "${work}/unpacked/*")
-
+set(prefix "${PACKAGE}")
 file(COPY "${PROJECT}/" DESTINATION "${work}/source")
 set(args -S "${work}/source" -B "${work}/build" -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${COMPILER}"
          "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release)
