@@ -8,7 +8,8 @@ else()
 endif()
 
 # The integration notes are the README's sections of these names, with
-# their subsections: all that an integrator needs without the source tree.
+# their subsections (less how the project tests itself): all that an
+# integrator needs without the source tree.
 file(READ ${PROJECT_SOURCE_DIR}/README.md kx_readme)
 set(kx_notes "")
 foreach(section IN ITEMS "Integrating the library" "The installation layout" "Under bad input and failure")
@@ -20,6 +21,13 @@ foreach(section IN ITEMS "Integrating the library" "The installation layout" "Un
   string(SUBSTRING "${kx_readme}" ${kx_begin} -1 kx_section)
   string(FIND "${kx_section}" "\n## " kx_end)
   string(SUBSTRING "${kx_section}" 0 ${kx_end} kx_section)
+  # How the project tests itself is told from its source tree, which the
+  # package does not hold.
+  string(FIND "${kx_section}" "\nHow this is tested:\n" kx_end)
+  if(NOT kx_end EQUAL -1)
+    math(EXPR kx_end "${kx_end} + 1")
+    string(SUBSTRING "${kx_section}" 0 ${kx_end} kx_section)
+  endif()
   string(APPEND kx_notes "${kx_section}\n")
 endforeach()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/INTEGRATING.md

@@ -240,6 +240,47 @@ if(NOT where MATCHES "^getPortalInVersion(@8)?\n[^\n]*src/f_util\\.cpp:[0-9]+")
   message(FATAL_ERROR "addr2line on ${library}.debug at ${address} (the export) gave [${where}]")
 endif()
 
+# The notes' addr2line example, as written, in the package with the symbols
+# package's files copied over it; and the notes name nothing of the source
+# tree, which the package does not hold.
+include(${CMAKE_CURRENT_LIST_DIR}/integrator_blocks.cmake)
+set(notes "${work}/unpacked-${name}/${name}/share/doc/KxMorvVer/INTEGRATING.md")
+read_blocks("${notes}")
+if(PLATFORM STREQUAL "win32")
+  set(example symbols-windows)
+else()
+  set(example symbols-linux)
+endif()
+if(NOT example IN_LIST BLOCK_NAMES)
+  message(FATAL_ERROR "INTEGRATING.md has no block ${example}")
+endif()
+set(merged "${work}/merged")
+file(COPY "${work}/unpacked-${name}/${name}/" "${symbols_root}/" DESTINATION "${merged}")
+execute_process(COMMAND sh -ec "${block_${example}}" WORKING_DIRECTORY "${merged}"
+                OUTPUT_VARIABLE where ERROR_VARIABLE error RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0 OR NOT where MATCHES "^getPortalInVersion(@8)?\n[^\n]*src/f_util\\.cpp:[0-9]+")
+  message(FATAL_ERROR "INTEGRATING.md's ${example} gave [${where}] (status ${rc}): ${error}")
+endif()
+file(READ "${notes}" text)
+if(text MATCHES "`((tests|fuzz|scripts|bench|platform)/[^`]*)`")
+  message(FATAL_ERROR "INTEGRATING.md points to ${CMAKE_MATCH_1}, which is not in the package")
+endif()
+
+# The tools' README.txt gives the usage that portalver --help gives.
+set(tools_root "${work}/unpacked-${name}-tools/${name}-tools")
+execute_process(COMMAND ${EMULATOR} "${tools_root}/${portalver}" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+string(REGEX MATCHALL "portalver [^\r\n]*" usage "${help}")
+file(GLOB_RECURSE readme "${tools_root}/*README.txt")
+file(READ "${readme}" readme)
+foreach(line IN LISTS usage)
+  if(line MATCHES "^portalver (\\[|explain|lint|--help)")
+    string(FIND "${readme}" "  ${line}\n" at)
+    if(at EQUAL -1)
+      message(FATAL_ERROR "the tools' README.txt lacks the usage line [${line}] of portalver --help")
+    endif()
+  endif()
+endforeach()
+
 execute_process(COMMAND ${EMULATOR} "${work}/unpacked-${name}-tools/${name}-tools/${portalver}" "${EXAMPLE}"
                 OUTPUT_VARIABLE answer ERROR_VARIABLE error RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT answer MATCHES "^2\r?\n$")
