@@ -5,6 +5,7 @@
 # empty folder of its own under WORK, PKG set to the package, then the host
 # it made, through EMULATOR where there is one, on three installations: it
 # must answer 3, 2 and 1. The Linux CMake recipe runs again with CC=clang.
+# The hosts of SOURCE for other toolchains are built and run the same way.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 include(${CMAKE_CURRENT_LIST_DIR}/integrator_blocks.cmake)
@@ -26,6 +27,30 @@ endforeach()
 list(LENGTH runs count)
 if(count LESS 2)
   message(FATAL_ERROR "INTEGRATING.md has too few ${SYSTEM} recipes: [${runs}]")
+endif()
+
+# Two hosts of other toolchains, with the example module library: for
+# Windows one of Microsoft's ABI and no C runtime, linked by lld-link against
+# KxMorvVer.lib and import libraries made the same way; on Linux one in
+# Pascal, from KxMorvVer.pas.
+set(example "cp \"$PKG\"/share/doc/KxMorvVer/examples/modulelib.cpp .\n")
+if(SYSTEM STREQUAL "windows")
+  set(block_msvc "${example}cp \"$PKG\"/bin/*.dll .
+i686-w64-mingw32-g++-posix -shared -DMODULELIB_BUILDING -I\"$PKG/include\" -o ModuleLib.dll modulelib.cpp
+clang --target=i686-pc-windows-msvc -ffreestanding -fno-stack-protector -O2 -Wall -Wextra -Werror -I\"$PKG/include\" \\
+      -c \"${SOURCE}/msvc/host.c\" -o host.obj
+llvm-dlltool -m i386 -k -d \"${SOURCE}/msvc/kernel32.def\" -l kernel32.lib
+llvm-dlltool -m i386 -k -d \"${SOURCE}/msvc/ole32.def\" -l ole32.lib
+lld-link /nologo /entry:start /subsystem:console /nodefaultlib /out:host.exe host.obj \"$PKG/lib/KxMorvVer.lib\" \\
+         kernel32.lib ole32.lib
+")
+  list(APPEND runs msvc)
+else()
+  set(block_pascal "${example}cp -P \"$PKG\"/lib/libKxMorvVer.so* .
+g++ -shared -fPIC -o libModuleLib.so modulelib.cpp -I\"$PKG/include\"
+fpc -vew -Sew -Fu\"$PKG/include\" -Fl. -k-rpath -k'$ORIGIN' -FU. -FE. \"${SOURCE}/pascal/host.pas\"
+")
+  list(APPEND runs pascal)
 endif()
 
 # The three installations, each in a folder of its own: the host runs in

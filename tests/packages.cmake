@@ -45,7 +45,7 @@ if(PLATFORM STREQUAL "win32")
   set(system win32)
   set(extension zip)
   set(runtime bin/libgcc_s_dw2-1.dll bin/libstdc++-6.dll bin/libwinpthread-1.dll)
-  set(integrator bin/KxMorvVer.dll ${runtime} lib/libKxMorvVer.dll.a lib/cmake/KxMorvVer/mingw-w64-i686.cmake)
+  set(integrator bin/KxMorvVer.dll ${runtime} lib/libKxMorvVer.dll.a lib/KxMorvVer.lib lib/cmake/KxMorvVer/mingw-w64-i686.cmake)
   string(REPLACE "bin/" "tools/" tools "tools/KxMorvVer.dll;tools/ModuleLib.dll;tools/README.txt;tools/portalver.exe;${runtime}")
   set(portalver tools/portalver.exe)
   set(library bin/KxMorvVer.dll)
@@ -60,7 +60,7 @@ else()
   set(library lib/libKxMorvVer.so.1)
 endif()
 set(everywhere BUILDINFO LICENSE THIRD-PARTY-NOTICES)
-list(APPEND integrator ${everywhere} include/KxMorvVer.h include/ModuleLib.h lib/cmake/KxMorvVer/KxMorvVerConfig.cmake
+list(APPEND integrator ${everywhere} include/KxMorvVer.h include/KxMorvVer.pas include/ModuleLib.h lib/cmake/KxMorvVer/KxMorvVerConfig.cmake
      lib/cmake/KxMorvVer/KxMorvVerConfigVersion.cmake share/doc/KxMorvVer/CHANGELOG.md
      share/doc/KxMorvVer/INTEGRATING.md share/doc/KxMorvVer/examples/host.c share/doc/KxMorvVer/examples/modulelib.cpp)
 list(APPEND tools ${everywhere})
