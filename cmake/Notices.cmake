@@ -39,7 +39,8 @@ endfunction()
 if(WIN32)
   string(APPEND kx_text "The Windows packages ship these DLLs of the language runtime beside KxMorvVer.dll (and\n"
                         "beside portalver.exe in the tools). KxMorvVer.dll and the tools also hold start-up and\n"
-                        "support code of the MinGW-w64 runtime, linked in statically.\n\n")
+                        "support code of the MinGW-w64 runtime, and GCC's stack protector (libssp, under\n"
+                        "GPL-3.0-or-later WITH GCC-exception-3.1), linked in statically.\n\n")
   set(kx_licence_libstdc++-6.dll "GPL-3.0-or-later WITH GCC-exception-3.1 (the GCC Runtime Library Exception, version 3.1)")
   set(kx_licence_libgcc_s_dw2-1.dll "GPL-3.0-or-later WITH GCC-exception-3.1 (the GCC Runtime Library Exception, version 3.1)")
   set(kx_licence_libwinpthread-1.dll "MIT (expat), with parts under BSD-3-Clause and in the public domain")
