@@ -32,7 +32,7 @@ foreach(section IN ITEMS "Integrating the library" "The installation layout" "Un
 endforeach()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/INTEGRATING.md
      CONTENT "# KxMorvVer ${PROJECT_VERSION}\n\n${kx_notes}" @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/INTEGRATING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+install(FILES ${CMAKE_BINARY_DIR}/INTEGRATING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/SECURITY.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
 
 # The licence, the notices of what ships beside the library, and what the

@@ -62,7 +62,7 @@ endif()
 set(everywhere BUILDINFO LICENSE THIRD-PARTY-NOTICES)
 list(APPEND integrator ${everywhere} include/KxMorvVer.h include/KxMorvVer.pas include/ModuleLib.h lib/cmake/KxMorvVer/KxMorvVerConfig.cmake
      lib/cmake/KxMorvVer/KxMorvVerConfigVersion.cmake share/doc/KxMorvVer/CHANGELOG.md
-     share/doc/KxMorvVer/INTEGRATING.md share/doc/KxMorvVer/examples/host.c share/doc/KxMorvVer/examples/modulelib.cpp)
+     share/doc/KxMorvVer/INTEGRATING.md share/doc/KxMorvVer/SECURITY.md share/doc/KxMorvVer/examples/host.c share/doc/KxMorvVer/examples/modulelib.cpp)
 list(APPEND tools ${everywhere})
 set(binaries ${integrator} ${tools})
 list(FILTER binaries INCLUDE REGEX "\\.(dll|exe|so|so\\.[0-9]+)$|/portalver$")
