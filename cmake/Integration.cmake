@@ -22,7 +22,6 @@ kx_path_to_prefix(${kx_config_dir} KX_CONFIG_TO_PREFIX)
 # import libraries and the runtime DLLs it needs beside it.
 if(WIN32)
   set(KX_LIBRARY_NAME KxMorvVer.dll)
-  set(KX_LIBRARY_SONAME KxMorvVer.dll)
   set(KX_IMPORT_LIBRARY_FILE ${CMAKE_INSTALL_LIBDIR}/libKxMorvVer.dll.a)
   set(KX_RUNTIME_FILES ${KX_LIBRARY_DESTINATION}/KxMorvVer.dll)
   foreach(dll IN LISTS KX_RUNTIME_DLLS)
