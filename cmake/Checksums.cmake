@@ -89,11 +89,13 @@ function(write_sbom root top files)
     endif()
     if(package STREQUAL "NOASSERTION")
       set(origin "not from a Debian package")
+      set(supplier NOASSERTION)
     else()
       set(origin "Debian package ${package} ${version}, built from the source package ${source} ${source_version}")
+      set(supplier "Organization: Debian")
     endif()
     string(APPEND component_text "PackageName: ${name}\nSPDXID: ${id}\nPackageVersion: ${version}\n"
-                                 "PackageSupplier: Organization: Debian\nPackageDownloadLocation: NOASSERTION\n"
+                                 "PackageSupplier: ${supplier}\nPackageDownloadLocation: NOASSERTION\n"
                                  "FilesAnalyzed: false\nPackageLicenseConcluded: ${licence}\n"
                                  "PackageLicenseDeclared: ${licence}\nPackageCopyrightText: NOASSERTION\n"
                                  "PackageComment: <text>${comment}; ${origin}</text>\n${relationships}\n")
