@@ -1,5 +1,5 @@
-# Run by CPack once it has made the packages: adds SHA256SUMS at the top of
-# each, over every file in it, in the form that `sha256sum -c SHA256SUMS`
+# Run by CPack once it has made the packages: adds a bill of materials
+# (SBOM.spdx) and SHA256SUMS at the top of each, over every file in it, in the form that `sha256sum -c SHA256SUMS`
 # checks, names the top folder after the package, and packs it again with
 # its files in sorted order and every time set to that of the commit the
 # source is at, so that the same build gives the same bytes from any cpack
@@ -18,6 +18,101 @@ if(git)
 endif()
 set(ENV{SOURCE_DATE_EPOCH} ${time})
 string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)
+
+# The bill of materials of the package in ROOT, named TOP, holding FILES:
+# SBOM.spdx, an SPDX 2.3 document in tag-value form that names every file
+# with its SHA-1 and SHA-256 and its licence, and every third-party
+# component, from the Debian data of the notices (CPACK_KX_SBOM_COMPONENTS),
+# with its licence, its Debian package and source: contained where the
+# package ships a file of it, statically linked, or needed from the system.
+function(write_sbom root top files)
+  string(TIMESTAMP created "%Y-%m-%dT%H:%M:%SZ" UTC)
+  set(file_text "")
+  set(sha1s "")
+  set(i 0)
+  set(used "")
+  foreach(file IN LISTS files)
+    math(EXPR i "${i} + 1")
+    file(SHA1 "${root}/${file}" sha1)
+    file(SHA256 "${root}/${file}" sha256)
+    list(APPEND sha1s ${sha1})
+    set(licence MIT)
+    cmake_path(GET file FILENAME name)
+    foreach(component IN LISTS CPACK_KX_SBOM_COMPONENTS)
+      string(REPLACE "|" ";" fields "${component}")
+      list(GET fields 0 component_name)
+      list(GET fields 1 how)
+      if(how STREQUAL "shipped" AND (name STREQUAL component_name OR name STREQUAL "${component_name}.debug"))
+        list(GET fields 2 licence)
+        list(APPEND used "${component_name}|SPDXRef-File-${i}")
+      endif()
+    endforeach()
+    string(APPEND file_text "FileName: ./${file}\nSPDXID: SPDXRef-File-${i}\nFileChecksum: SHA1: ${sha1}\n"
+                            "FileChecksum: SHA256: ${sha256}\nLicenseConcluded: ${licence}\n"
+                            "CopyrightText: NOASSERTION\n"
+                            "Relationship: SPDXRef-Package-KxMorvVer CONTAINS SPDXRef-File-${i}\n\n")
+  endforeach()
+  list(SORT sha1s)
+  string(REPLACE ";" "" code "${sha1s}")
+  string(SHA1 code "${code}")
+  string(SHA256 namespace "${top}\n${code}")
+
+  set(component_text "")
+  foreach(component IN LISTS CPACK_KX_SBOM_COMPONENTS)
+    string(REPLACE "|" ";" fields "${component}")
+    list(GET fields 0 name)
+    list(GET fields 1 how)
+    list(GET fields 2 licence)
+    list(GET fields 3 package)
+    list(GET fields 4 version)
+    list(GET fields 5 source)
+    list(GET fields 6 source_version)
+    string(REGEX REPLACE "[^A-Za-z0-9.-]" "-" id "SPDXRef-Package-${name}")
+    if(how STREQUAL "shipped")
+      set(relationships "")
+      foreach(entry IN LISTS used)
+        if(entry MATCHES "^(.*)\\|(SPDXRef-File-[0-9]+)$" AND CMAKE_MATCH_1 STREQUAL name)
+          string(APPEND relationships "Relationship: ${CMAKE_MATCH_2} GENERATED_FROM ${id}\n")
+        endif()
+      endforeach()
+      if(NOT relationships)
+        continue()  # not in this package
+      endif()
+      string(PREPEND relationships "Relationship: SPDXRef-Package-KxMorvVer CONTAINS ${id}\n")
+      set(comment "shipped in this package")
+    elseif(how STREQUAL "linked")
+      set(relationships "Relationship: SPDXRef-Package-KxMorvVer STATIC_LINK ${id}\n")
+      set(comment "linked into the package's Windows images")
+    else()
+      set(relationships "Relationship: SPDXRef-Package-KxMorvVer DYNAMIC_LINK ${id}\n")
+      set(comment "the system's, needed at run time and not shipped")
+    endif()
+    if(package STREQUAL "NOASSERTION")
+      set(origin "not from a Debian package")
+      set(supplier NOASSERTION)
+    else()
+      set(origin "Debian package ${package} ${version}, built from the source package ${source} ${source_version}")
+      set(supplier "Organization: Debian")
+    endif()
+    string(APPEND component_text "PackageName: ${name}\nSPDXID: ${id}\nPackageVersion: ${version}\n"
+                                 "PackageSupplier: ${supplier}\nPackageDownloadLocation: NOASSERTION\n"
+                                 "FilesAnalyzed: false\nPackageLicenseConcluded: ${licence}\n"
+                                 "PackageLicenseDeclared: ${licence}\nPackageCopyrightText: NOASSERTION\n"
+                                 "PackageComment: <text>${comment}; ${origin}</text>\n${relationships}\n")
+  endforeach()
+
+  file(WRITE "${root}/SBOM.spdx"
+    "SPDXVersion: SPDX-2.3\nDataLicense: CC0-1.0\nSPDXID: SPDXRef-DOCUMENT\nDocumentName: ${top}\n"
+    "DocumentNamespace: https://spdx.org/spdxdocs/${top}-${namespace}\n"
+    "Creator: Tool: KxMorvVer-cpack\nCreated: ${created}\n\n"
+    "PackageName: ${CPACK_PACKAGE_NAME}\nSPDXID: SPDXRef-Package-KxMorvVer\nPackageVersion: ${CPACK_PACKAGE_VERSION}\n"
+    "PackageDownloadLocation: NOASSERTION\nFilesAnalyzed: true\n"
+    "PackageVerificationCode: ${code} (excludes: ./SBOM.spdx, ./SHA256SUMS)\n"
+    "PackageLicenseConcluded: NOASSERTION\nPackageLicenseDeclared: MIT\nPackageLicenseInfoFromFiles: NOASSERTION\n"
+    "PackageCopyrightText: NOASSERTION\n"
+    "Relationship: SPDXRef-DOCUMENT DESCRIBES SPDXRef-Package-KxMorvVer\n\n"
+    "${file_text}${component_text}")
+endfunction()
 
 set(package_sums "")
 set(packages ${CPACK_PACKAGE_FILES})
@@ -40,6 +135,9 @@ foreach(package IN LISTS packages)
     set(top "${top_name}")
   endif()
   file(GLOB_RECURSE files RELATIVE "${work}/${top}" "${work}/${top}/*")
+  list(SORT files)
+  write_sbom("${work}/${top}" "${top}" "${files}")
+  list(APPEND files SBOM.spdx)
   list(SORT files)
   set(sums "")
   foreach(file IN LISTS files)

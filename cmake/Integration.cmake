@@ -18,12 +18,21 @@ endfunction()
 
 set(kx_config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/KxMorvVer)
 kx_path_to_prefix(${kx_config_dir} KX_CONFIG_TO_PREFIX)
-set(KX_LIBRARY_NAME ${CMAKE_SHARED_LIBRARY_PREFIX}KxMorvVer${CMAKE_SHARED_LIBRARY_SUFFIX})
+# The library's file, the name it goes by at run time, and on Windows its
+# import libraries and the runtime DLLs it needs beside it.
 if(WIN32)
   set(KX_LIBRARY_NAME KxMorvVer.dll)
   set(KX_IMPORT_LIBRARY_FILE ${CMAKE_INSTALL_LIBDIR}/libKxMorvVer.dll.a)
+  set(KX_RUNTIME_FILES ${KX_LIBRARY_DESTINATION}/KxMorvVer.dll)
+  foreach(dll IN LISTS KX_RUNTIME_DLLS)
+    cmake_path(GET dll FILENAME name)
+    list(APPEND KX_RUNTIME_FILES ${KX_LIBRARY_DESTINATION}/${name})
+  endforeach()
 else()
+  set(KX_LIBRARY_SONAME libKxMorvVer.so.${PROJECT_VERSION_MAJOR})
+  set(KX_LIBRARY_NAME ${KX_LIBRARY_SONAME})
   set(KX_IMPORT_LIBRARY_FILE "")
+  set(KX_RUNTIME_FILES "")
 endif()
 set(KX_LIBRARY_FILE ${KX_LIBRARY_DESTINATION}/${KX_LIBRARY_NAME})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/KxMorvVerConfig.cmake.in ${CMAKE_BINARY_DIR}/KxMorvVerConfig.cmake @ONLY)
@@ -31,6 +40,12 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/KxMorvVerConfig.cmake.in ${CMAKE_BINARY
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/KxMorvVerConfigVersion.cmake COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/KxMorvVerConfig.cmake ${CMAKE_BINARY_DIR}/KxMorvVerConfigVersion.cmake
         DESTINATION ${kx_config_dir} COMPONENT Development)
+if(WIN32)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/mingw-w64-i686.cmake DESTINATION ${kx_config_dir} COMPONENT Development)
+endif()
+# The examples of the integration notes: a host in C and its module library.
+install(FILES ${PROJECT_SOURCE_DIR}/examples/integrator/host.c ${PROJECT_SOURCE_DIR}/examples/integrator/modulelib.cpp
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT Development)
 
 if(NOT WIN32)
   kx_path_to_prefix(${CMAKE_INSTALL_LIBDIR}/pkgconfig KX_PC_TO_PREFIX)

@@ -14,17 +14,22 @@ function(kx_debian_package file prefix)
   set(package "")
   if(KX_DPKG AND KX_DPKG_QUERY)
     file(REAL_PATH "${file}" real)
-    foreach(path IN ITEMS "${real}" "${file}")
+    # dpkg knows a file of /lib by that name, which a merged /usr makes
+    # /usr/lib.
+    string(REGEX REPLACE "^/usr/(lib|bin|sbin)" "/\\1" unmerged "${real}")
+    foreach(path IN ITEMS "${real}" "${file}" "${unmerged}")
       execute_process(COMMAND ${KX_DPKG} -S "${path}" OUTPUT_VARIABLE owner RESULT_VARIABLE rc ERROR_QUIET)
       if(rc EQUAL 0 AND owner MATCHES "^([^:, ]+)(:[^:, ]+)?: ")
         set(package "${CMAKE_MATCH_1}")
+        # Of the architecture that owns the file, where several are installed.
+        set(query "${CMAKE_MATCH_1}${CMAKE_MATCH_2}")
         break()
       endif()
     endforeach()
   endif()
   set(${prefix}_PACKAGE "${package}" PARENT_SCOPE)
   if(package)
-    execute_process(COMMAND ${KX_DPKG_QUERY} -W "-f=\${Version}\n\${source:Package}\n\${source:Version}" ${package}
+    execute_process(COMMAND ${KX_DPKG_QUERY} -W "-f=\${Version}\n\${source:Package}\n\${source:Version}" ${query}
                     OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
     string(REPLACE "\n" ";" fields "${fields}")
     list(GET fields 0 version)
@@ -36,17 +41,37 @@ function(kx_debian_package file prefix)
   endif()
 endfunction()
 
+# The bill of materials' third-party components, as the notices name them:
+# KX_SBOM_COMPONENTS holds one "NAME|HOW|LICENCE|PACKAGE|VERSION|SOURCE|
+# SOURCE_VERSION" a component, HOW being shipped (a file of the package),
+# linked (into its images) or system (needed, not shipped), from the Debian
+# package just read into deb_* (NOASSERTION where it is from none).
+set(KX_SBOM_COMPONENTS "")
+macro(kx_sbom_component name how licence)
+  if(deb_PACKAGE)
+    list(APPEND KX_SBOM_COMPONENTS
+         "${name}|${how}|${licence}|${deb_PACKAGE}|${deb_VERSION}|${deb_SOURCE}|${deb_SOURCE_VERSION}")
+  else()
+    list(APPEND KX_SBOM_COMPONENTS "${name}|${how}|${licence}|NOASSERTION|NOASSERTION|NOASSERTION|NOASSERTION")
+  endif()
+endmacro()
+
 if(WIN32)
   string(APPEND kx_text "The Windows packages ship these DLLs of the language runtime beside KxMorvVer.dll (and\n"
                         "beside portalver.exe in the tools). KxMorvVer.dll and the tools also hold start-up and\n"
-                        "support code of the MinGW-w64 runtime, linked in statically.\n\n")
+                        "support code of the MinGW-w64 runtime, and GCC's stack protector (libssp, under\n"
+                        "GPL-3.0-or-later WITH GCC-exception-3.1), linked in statically.\n\n")
   set(kx_licence_libstdc++-6.dll "GPL-3.0-or-later WITH GCC-exception-3.1 (the GCC Runtime Library Exception, version 3.1)")
   set(kx_licence_libgcc_s_dw2-1.dll "GPL-3.0-or-later WITH GCC-exception-3.1 (the GCC Runtime Library Exception, version 3.1)")
   set(kx_licence_libwinpthread-1.dll "MIT (expat), with parts under BSD-3-Clause and in the public domain")
+  set(kx_spdx_libstdc++-6.dll "GPL-3.0-or-later WITH GCC-exception-3.1")
+  set(kx_spdx_libgcc_s_dw2-1.dll "GPL-3.0-or-later WITH GCC-exception-3.1")
+  set(kx_spdx_libwinpthread-1.dll "MIT AND BSD-3-Clause")
   set(kx_copyrights "")
   foreach(dll IN LISTS KX_RUNTIME_DLLS)
     cmake_path(GET dll FILENAME name)
     kx_debian_package("${dll}" deb)
+    kx_sbom_component(${name} shipped "${kx_spdx_${name}}")
     string(APPEND kx_text "${name}\n  licence: ${kx_licence_${name}}\n")
     if(deb_PACKAGE)
       string(SUBSTRING "${deb_SOURCE}" 0 1 initial)
@@ -61,6 +86,16 @@ if(WIN32)
       message(STATUS "THIRD-PARTY-NOTICES: ${dll} is not from a Debian package")
     endif()
   endforeach()
+  # Linked into the images: MinGW-w64's start-up code and GCC's stack
+  # protector.
+  foreach(piece IN ITEMS dllcrt2.o libssp.a)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${piece}
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    kx_debian_package("${found}" deb)
+    set(kx_spdx_dllcrt2.o "ZPL-2.1")
+    set(kx_spdx_libssp.a "GPL-3.0-or-later WITH GCC-exception-3.1")
+    kx_sbom_component(${piece} linked "${kx_spdx_${piece}}")
+  endforeach()
   list(REMOVE_DUPLICATES kx_copyrights)
   foreach(package IN LISTS kx_copyrights)
     set(copyright /usr/share/doc/${package}/copyright)
@@ -74,6 +109,22 @@ if(WIN32)
     string(APPEND kx_text "==== /usr/share/common-licenses/GPL-3, which the files above refer to\n\n${content}")
   endif()
 else()
+  # What the binaries need of the system, which the packages do not ship.
+  set(kx_spdx_libxml2.so.2 "MIT")
+  set(kx_spdx_libstdc++.so.6 "GPL-3.0-or-later WITH GCC-exception-3.1")
+  set(kx_spdx_libgcc_s.so.1 "GPL-3.0-or-later WITH GCC-exception-3.1")
+  set(kx_spdx_libc.so.6 "LGPL-2.1-or-later")
+  foreach(library IN ITEMS libxml2.so.2 libstdc++.so.6 libgcc_s.so.1 libc.so.6)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${library}
+                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${found}")
+      find_file(kx_found_${library} ${library} NO_DEFAULT_PATH
+                PATHS /lib/${CMAKE_LIBRARY_ARCHITECTURE} /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE} /lib64 /usr/lib64)
+      set(found "${kx_found_${library}}")
+    endif()
+    kx_debian_package("${found}" deb)
+    kx_sbom_component(${library} system "${kx_spdx_${library}}")
+  endforeach()
   string(APPEND kx_text "The Linux packages ship no third-party code. libKxMorvVer.so and the tools use these\n"
                         "libraries of the system, which are not shipped: libxml2 (libxml2.so.2), the GNU C++\n"
                         "library (libstdc++.so.6, libgcc_s.so.1) and the GNU C library. The code that GCC puts\n"

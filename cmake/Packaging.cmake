@@ -8,7 +8,8 @@ else()
 endif()
 
 # The integration notes are the README's sections of these names, with
-# their subsections: all that an integrator needs without the source tree.
+# their subsections (less how the project tests itself): all that an
+# integrator needs without the source tree.
 file(READ ${PROJECT_SOURCE_DIR}/README.md kx_readme)
 set(kx_notes "")
 foreach(section IN ITEMS "Integrating the library" "The installation layout" "Under bad input and failure")
@@ -20,11 +21,18 @@ foreach(section IN ITEMS "Integrating the library" "The installation layout" "Un
   string(SUBSTRING "${kx_readme}" ${kx_begin} -1 kx_section)
   string(FIND "${kx_section}" "\n## " kx_end)
   string(SUBSTRING "${kx_section}" 0 ${kx_end} kx_section)
+  # How the project tests itself is told from its source tree, which the
+  # package does not hold.
+  string(FIND "${kx_section}" "\nHow this is tested:\n" kx_end)
+  if(NOT kx_end EQUAL -1)
+    math(EXPR kx_end "${kx_end} + 1")
+    string(SUBSTRING "${kx_section}" 0 ${kx_end} kx_section)
+  endif()
   string(APPEND kx_notes "${kx_section}\n")
 endforeach()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/INTEGRATING.md
      CONTENT "# KxMorvVer ${PROJECT_VERSION}\n\n${kx_notes}" @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/INTEGRATING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+install(FILES ${CMAKE_BINARY_DIR}/INTEGRATING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/SECURITY.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
 
 # The licence, the notices of what ships beside the library, and what the
@@ -53,6 +61,7 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/Checksums.cmake)
 set(CPACK_KX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_KX_SBOM_COMPONENTS ${KX_SBOM_COMPONENTS})
 set(CPACK_VERBATIM_VARIABLES ON)
 include(CPack)
 

@@ -1,31 +1,17 @@
-# The integrator's way in, from the package alone: makes the packages of the
-# build in BUILD with CPACK, unpacks the integrator's into an empty folder,
-# and builds the host and module library of PROJECT (copied out of the source
-# tree first) against it with COMPILER, for SYSTEM when cross-building,
+# The integrator's way in, from the package alone: builds the host and
+# module library of PROJECT (copied out of the source tree first), against
+# the integrator's package as the test `packages` unpacked it (PACKAGE), against it with COMPILER, for SYSTEM when cross-building,
 # finding the library through find_package (and pkg-config on Linux), with
 # the compiler FLAGS given (the sanitizers of the library's own build). Fails
 # unless each host program, run through EMULATOR beside the package's DLLs
 # where there is one, answers 3, 1 and 2 on its three installations, catches
-# its module library's failure and answers again.
+# its module library's failure and answers again; on Windows in each COM
+# apartment, in the multithreaded one held by another thread, and without
+# COM, where only the settings' answers stand.
 cmake_minimum_required(VERSION 3.25)
 set(work "${BUILD}/integrator-test")
 file(REMOVE_RECURSE "${work}")
-execute_process(COMMAND "${CPACK}" --config "${BUILD}/CPackConfig.cmake" -B "${work}/packages"
-                OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cpack failed:\n${output}")
-endif()
-file(GLOB package "${work}/packages/KxMorvVer-${VERSION}-*.zip" "${work}/packages/KxMorvVer-${VERSION}-*.tar.gz")
-list(FILTER package EXCLUDE REGEX "-(tools|symbols)\\.")
-list(LENGTH package count)
-if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one integrator's package, found [${package}]")
-endif()
-file(MAKE_DIRECTORY "${work}/unpacked")
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${package}" WORKING_DIRECTORY "${work}/unpacked"
-                COMMAND_ERROR_IS_FATAL ANY)
-file(GLOB prefix "${work}/unpacked/*")
-
+set(prefix "${PACKAGE}")
 file(COPY "${PROJECT}/" DESTINATION "${work}/source")
 set(args -S "${work}/source" -B "${work}/build" -G "${GENERATOR}" "-DCMAKE_CXX_COMPILER=${COMPILER}"
          "-DCMAKE_PREFIX_PATH=${prefix}" -DCMAKE_BUILD_TYPE=Release)
@@ -45,15 +31,26 @@ foreach(step IN ITEMS configure build)
   endif()
 endforeach()
 
+# What each run answers: the second installation's answer of 2 comes from
+# the portal version file, which a thread reads only in a COM apartment, its
+# own or the multithreaded one that another thread of the process holds;
+# the settings' answer needs no COM.
+set(answers "3\n1\n2\ncaught: the sub-application list is locked\n2\n")
+# Without the file, the answer is 1 before the module library is asked for
+# its list, so its failure is never raised.
+set(answers_without_com "3\n1\n1\n1\nnot raised\n1\n")
 if(SYSTEM STREQUAL "Windows")
   file(GLOB dlls "${prefix}/bin/*.dll")
   file(COPY ${dlls} DESTINATION "${work}/build")
-  set(runs "host.exe sta" "host.exe mta")
+  set(runs "host.exe sta" "host.exe mta" "host.exe implicit" "host.exe none")
 else()
   set(runs host host_pkgconfig)
 endif()
-set(expected "3\n1\n2\ncaught: the sub-application list is locked\n2\n")
 foreach(run IN LISTS runs)
+  set(expected "${answers}")
+  if(run MATCHES " none$")
+    set(expected "${answers_without_com}")
+  endif()
   separate_arguments(run)
   list(POP_FRONT run program)
   set(installations "${work}/installations-${program}-${run}")

@@ -10,7 +10,8 @@
 #include <string>
 #include <sys/stat.h>
 
-const char* const kLibraryName = "libKxMorvVer.so";
+// By the name it goes by at run time: the tools ship no link to it.
+const char* const kLibraryName = "libKxMorvVer.so.1";
 
 getPortalInVersion_t LoadPortalInVersion()
 {

@@ -1,7 +1,7 @@
 // A host: writes three installations under the folder it is given, asks the
 // library about each, then about one whose module library fails, catches
 // that failure and asks again. Prints one line for each.
-//   host FOLDER [sta|mta]
+//   host FOLDER [sta|mta|none|implicit]
 #include "Installation.h"
 #include "KxMorvVer.h"
 
@@ -12,6 +12,9 @@
 #include <string>
 
 #if defined(_WIN32)
+#include <future>
+#include <thread>
+
 #include <objbase.h>
 #endif
 
@@ -47,15 +50,30 @@ void Ask(const std::string& installation, bool listingFails)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: host FOLDER [sta|mta]\n");
+        std::fprintf(stderr, "usage: host FOLDER [sta|mta|none|implicit]\n");
         return 2;
     }
     const std::string folder = argv[1];
 #if defined(_WIN32)
-    const bool mta = argc > 2 && std::string(argv[2]) == "mta";
-    if (FAILED(CoInitializeEx(nullptr, mta ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED))) {
-        std::fprintf(stderr, "host: COM would not start\n");
-        return 1;
+    // sta, mta: COM on the calling thread; none: no COM in the process;
+    // implicit: none on the calling thread, while another thread holds the
+    // multithreaded apartment, which the calling thread then belongs to.
+    const std::string model = argc > 2 ? argv[2] : "sta";
+    std::promise<void> started, done;
+    std::thread holder;
+    if (model == "sta" || model == "mta") {
+        if (FAILED(CoInitializeEx(nullptr, model == "mta" ? COINIT_MULTITHREADED : COINIT_APARTMENTTHREADED))) {
+            std::fprintf(stderr, "host: COM would not start\n");
+            return 1;
+        }
+    } else if (model == "implicit") {
+        holder = std::thread([&started, future = done.get_future()]() mutable {
+            const HRESULT result = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+            started.set_value();
+            future.wait();
+            if (SUCCEEDED(result)) CoUninitialize();
+        });
+        started.get_future().wait();
     }
 #endif
     Ask(Write(folder, "admin", "UserType=1\nInnerVerType=2\n", "<Row name=\"KxQuote.dll\" ver=\"2\"/>"), false);
@@ -72,5 +90,11 @@ int main(int argc, char** argv)
         std::printf("caught: %s\n", e.what());
     }
     Ask(second, false);
+#if defined(_WIN32)
+    if (holder.joinable()) {
+        done.set_value();
+        holder.join();
+    }
+#endif
     return 0;
 }

@@ -1,0 +1,83 @@
+# The hardening of every image that the integrator's and the tools' packages
+# ship (unpacked under ROOTS by the test `packages`), read from the files
+# themselves with READELF or OBJDUMP. Linux (PLATFORM posix): full RELRO
+# (a GNU_RELRO segment and immediate binding), the stack protector, and
+# glibc's checked functions: imported, or where the compiler could check
+# every call itself, their headers in the line table of the image's debug
+# file (under SYMBOLS). Windows: ASLR
+# (DYNAMIC_BASE), NX_COMPAT and NO_SEH, no structured exception handler
+# registered anywhere in the code, which NO_SEH would make a crash, and the
+# stack protector, linked in (its symbol in the image's debug file),
+# importing no DLL of its own.
+cmake_minimum_required(VERSION 3.25)
+
+set(images "")
+foreach(root IN LISTS ROOTS)
+  file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/*")
+  foreach(file IN LISTS files)
+    cmake_path(GET file FILENAME name)
+    if(IS_SYMLINK "${file}" OR name MATCHES "^lib(stdc\\+\\+|gcc|winpthread)")
+      continue()  # a link, or the compiler's runtime as Debian builds it
+    endif()
+    if(name MATCHES "\\.(dll|exe|so|so\\.[0-9]+)$" OR name STREQUAL "portalver")
+      list(APPEND images "${file}")
+    endif()
+  endforeach()
+endforeach()
+list(LENGTH images count)
+if(count LESS 3)
+  message(FATAL_ERROR "found too few images to check under [${ROOTS}]: [${images}]")
+endif()
+
+foreach(image IN LISTS images)
+  set(missing "")
+  set(debug "")
+  foreach(root IN LISTS ROOTS)
+    cmake_path(IS_PREFIX root "${image}" NORMALIZE under)
+    if(under)
+      file(RELATIVE_PATH debug "${root}" "${image}")
+      set(debug "${SYMBOLS}/${debug}.debug")
+    endif()
+  endforeach()
+  if(PLATFORM STREQUAL "win32")
+    execute_process(COMMAND "${OBJDUMP}" -p "${image}" OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+    foreach(flag IN ITEMS DYNAMIC_BASE NX_COMPAT NO_SEH)
+      if(NOT headers MATCHES "\n[ \t]+${flag}\r?\n")
+        list(APPEND missing ${flag})
+      endif()
+    endforeach()
+    # An i386 SEH frame is registered by storing its address in fs:0.
+    execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${image}" OUTPUT_VARIABLE code COMMAND_ERROR_IS_FATAL ANY)
+    if(code MATCHES "mov +%[a-z]+,%fs:0x0\n")
+      list(APPEND missing "no SEH handler (one is registered through fs:0)")
+    endif()
+    if(headers MATCHES "DLL Name: (libssp[^\n]*)")
+      list(APPEND missing "a stack protector without a DLL (imports ${CMAKE_MATCH_1})")
+    endif()
+    execute_process(COMMAND "${NM}" "${debug}" OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+    if(NOT rc EQUAL 0 OR NOT symbols MATCHES " T ___stack_chk_fail\n")
+      list(APPEND missing "stack protector (no __stack_chk_fail in ${debug})")
+    endif()
+  else()
+    execute_process(COMMAND "${READELF}" -W -l -d --dyn-syms -n "${image}" OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT dump MATCHES "\n +GNU_RELRO ")
+      list(APPEND missing "RELRO")
+    endif()
+    if(NOT dump MATCHES "\\((FLAGS)\\)[^\n]*BIND_NOW" AND NOT dump MATCHES "\\(FLAGS_1\\)[^\n]*NOW")
+      list(APPEND missing "BIND_NOW")
+    endif()
+    if(NOT dump MATCHES " UND __stack_chk_fail(@|\n)")
+      list(APPEND missing "stack protector (__stack_chk_fail)")
+    endif()
+    if(NOT dump MATCHES " UND __[a-z]+_chk(@|\n)")
+      execute_process(COMMAND "${READELF}" -W --debug-dump=line "${debug}" OUTPUT_VARIABLE lines ERROR_QUIET)
+      if(NOT lines MATCHES "[a-z]+_fortified\\.h|stdio2\\.h")
+        list(APPEND missing "_FORTIFY_SOURCE (no checked function imported, none of its headers in ${debug})")
+      endif()
+    endif()
+  endif()
+  if(missing)
+    message(FATAL_ERROR "${image} lacks: ${missing}")
+  endif()
+  message(STATUS "${image}: hardened")
+endforeach()

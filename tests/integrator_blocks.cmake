@@ -1,0 +1,20 @@
+# Reads the fenced blocks of the integration notes NOTES whose info string
+# is "LANGUAGE NAME": sets block_NAME to each block's text, and BLOCK_NAMES
+# to their names in order.
+function(read_blocks notes)
+  file(READ "${notes}" rest)
+  set(names "")
+  while(rest MATCHES "\n```([a-z]+) ([^\n]+)\n(.*)$")
+    set(name "${CMAKE_MATCH_2}")
+    set(rest "${CMAKE_MATCH_3}")
+    string(FIND "${rest}" "\n```\n" end)
+    if(end EQUAL -1)
+      message(FATAL_ERROR "${notes}: block ${name} is not closed")
+    endif()
+    string(SUBSTRING "${rest}" 0 ${end} block)
+    set("block_${name}" "${block}\n" PARENT_SCOPE)
+    string(SUBSTRING "${rest}" ${end} -1 rest)
+    list(APPEND names "${name}")
+  endwhile()
+  set(BLOCK_NAMES "${names}" PARENT_SCOPE)
+endfunction()
