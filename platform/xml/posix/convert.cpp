@@ -1,0 +1,41 @@
+// The converter of byte encodings on Linux: iconv, with the converter that
+// the table names, strictly: a byte sequence it cannot decode fails the
+// whole text.
+#include "xml/Encodings.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace xml {
+
+bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8)
+{
+    const iconv_t cd = iconv_open("UTF-8", encoding.converter);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    const std::size_t start = utf8.size();
+    // Room for every byte to take three, as a double-byte character may.
+    utf8.resize(start + bytes.size() * 3 / 2 + 16);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t written = start;
+    bool whole = true;
+    for (;;) {
+        char* out = utf8.data() + written;
+        std::size_t outLeft = utf8.size() - written;
+        const std::size_t rc = iconv(cd, inLeft > 0 ? &in : nullptr, inLeft > 0 ? &inLeft : nullptr, &out, &outLeft);
+        written = static_cast<std::size_t>(out - utf8.data());
+        if (rc != static_cast<std::size_t>(-1) && inLeft == 0) break;
+        if (rc == static_cast<std::size_t>(-1) && errno == E2BIG) {
+            utf8.resize(utf8.size() * 2);
+            continue;
+        }
+        // EILSEQ, or EINVAL for a sequence cut off at the end.
+        whole = rc != static_cast<std::size_t>(-1);
+        if (!whole) break;
+    }
+    iconv_close(cd);
+    utf8.resize(whole ? written : start);
+    return whole;
+}
+
+}  // namespace xml
