@@ -124,6 +124,10 @@ inline void Check(std::string_view file)
     // libxml2 ends a document at a NUL character and calls the part before
     // it well-formed; that is why the scan refuses them.
     case xml::Rule::Nul: return Require(text.find('\0') != std::string_view::npos, "a NUL refused is there");
+    // A second byte-order mark is a character before the document, which
+    // libxml2 skips as a mark.
+    case xml::Rule::Encoding:
+        return Require(text.starts_with("\xEF\xBB\xBF"), "text refused for its start starts with no markup");
     default: return Require(false, "a well-formed text is refused only for a limit, a document type or a NUL");
     }
 }

@@ -27,6 +27,7 @@ struct Encoding {
     Form form;
     unsigned codePage;      // the Windows code page that decodes it
     const char* converter;  // iconv's name of the converter that decodes as that code page does
+    bool controls = false;  // bytes 0x80 to 0x9F are the C1 controls, as in the ISO 8859 encodings
 };
 
 // Every encoding read, in the order the README lists them.
@@ -64,5 +65,11 @@ std::optional<std::string_view> DeclaredEncoding(std::string_view text);
 // where some of them are no text in it. The platform's converter: one
 // backend on each platform.
 bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8);
+
+// As ConvertToUtf8, where a C1 control (but in an encoding whose controls
+// they are) or a private-use character is no text either: Windows gives
+// those to bytes that its code page leaves undefined, where iconv refuses
+// them.
+bool DecodeBytes(std::string_view bytes, const Encoding& encoding, std::string& utf8);
 
 }  // namespace xml

@@ -67,17 +67,17 @@ constexpr std::array kEncodings{
     Encoding{"UTF-16LE", kUtf16Le, Form::Utf16Le, 1200, "UTF-16LE"},
     Encoding{"UTF-16BE", kUtf16Be, Form::Utf16Be, 1201, "UTF-16BE"},
     Encoding{"US-ASCII", kAscii, Form::Ascii, 20127, "US-ASCII"},
-    Encoding{"ISO-8859-1", kLatin1, Form::Bytes, 28591, "ISO-8859-1"},
-    Encoding{"ISO-8859-2", kLatin2, Form::Bytes, 28592, "ISO-8859-2"},
-    Encoding{"ISO-8859-3", kLatin3, Form::Bytes, 28593, "ISO-8859-3"},
-    Encoding{"ISO-8859-4", kLatin4, Form::Bytes, 28594, "ISO-8859-4"},
-    Encoding{"ISO-8859-5", kCyrillic, Form::Bytes, 28595, "ISO-8859-5"},
-    Encoding{"ISO-8859-6", kArabic, Form::Bytes, 28596, "ISO-8859-6"},
-    Encoding{"ISO-8859-7", kGreek, Form::Bytes, 28597, "ISO-8859-7"},
-    Encoding{"ISO-8859-8", kHebrew, Form::Bytes, 28598, "ISO-8859-8"},
-    Encoding{"ISO-8859-9", kLatin5, Form::Bytes, 28599, "ISO-8859-9"},
-    Encoding{"ISO-8859-13", kLatin7, Form::Bytes, 28603, "ISO-8859-13"},
-    Encoding{"ISO-8859-15", kLatin9, Form::Bytes, 28605, "ISO-8859-15"},
+    Encoding{"ISO-8859-1", kLatin1, Form::Bytes, 28591, "ISO-8859-1", true},
+    Encoding{"ISO-8859-2", kLatin2, Form::Bytes, 28592, "ISO-8859-2", true},
+    Encoding{"ISO-8859-3", kLatin3, Form::Bytes, 28593, "ISO-8859-3", true},
+    Encoding{"ISO-8859-4", kLatin4, Form::Bytes, 28594, "ISO-8859-4", true},
+    Encoding{"ISO-8859-5", kCyrillic, Form::Bytes, 28595, "ISO-8859-5", true},
+    Encoding{"ISO-8859-6", kArabic, Form::Bytes, 28596, "ISO-8859-6", true},
+    Encoding{"ISO-8859-7", kGreek, Form::Bytes, 28597, "ISO-8859-7", true},
+    Encoding{"ISO-8859-8", kHebrew, Form::Bytes, 28598, "ISO-8859-8", true},
+    Encoding{"ISO-8859-9", kLatin5, Form::Bytes, 28599, "ISO-8859-9", true},
+    Encoding{"ISO-8859-13", kLatin7, Form::Bytes, 28603, "ISO-8859-13", true},
+    Encoding{"ISO-8859-15", kLatin9, Form::Bytes, 28605, "ISO-8859-15", true},
     Encoding{"windows-874", k874, Form::Bytes, 874, "CP874"},
     Encoding{"windows-1250", k1250, Form::Bytes, 1250, "CP1250"},
     Encoding{"windows-1251", k1251, Form::Bytes, 1251, "CP1251"},
@@ -96,7 +96,7 @@ constexpr std::array kEncodings{
     Encoding{"Big5", kBig5, Form::Bytes, 950, "CP950"},
     Encoding{"EUC-KR", kEucKr, Form::Bytes, 949, "CP949"},
     Encoding{"Shift_JIS", kShiftJis, Form::Bytes, 932, "CP932"},
-    Encoding{"EUC-JP", kEucJp, Form::Bytes, 20932, "EUC-JP-MS"},
+    Encoding{"EUC-JP", kEucJp, Form::Bytes, 20932, "EUC-JP"},
 };
 
 std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason), {}}; }
@@ -178,7 +178,7 @@ bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out)
 {
     if (bytes.size() % 2 != 0) return false;
     const auto unit = [&](std::size_t i) -> char32_t {
-        const auto a = static_cast<unsigned char>(bytes[2 * i]), b = static_cast<unsigned char>(bytes[2 * i + 1]);
+        const char32_t a = static_cast<unsigned char>(bytes[2 * i]), b = static_cast<unsigned char>(bytes[2 * i + 1]);
         return bigEndian ? (a << 8 | b) : (b << 8 | a);
     };
     const std::size_t units = bytes.size() / 2;
@@ -239,7 +239,27 @@ std::variant<DecodedText, Refusal> DecodeUtf16(std::string_view bytes, const Enc
 
 const Encoding& ByName(std::string_view name) { return *FindEncoding(name); }
 
+// Whether utf8 holds a C1 control (U+0080 to U+009F, C2 80 to C2 9F) or a
+// character of the private use area (U+E000 to U+F8FF, EE 80 80 to EF A3 BF).
+bool HoldsUndefined(std::string_view utf8, bool controls)
+{
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0xC2) continue;
+        const auto next = i + 1 < utf8.size() ? static_cast<unsigned char>(utf8[i + 1]) : 0u;
+        if (lead == 0xC2 && next <= 0x9F && !controls) return true;
+        if (lead == 0xEE || (lead == 0xEF && next <= 0xA3)) return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool DecodeBytes(std::string_view bytes, const Encoding& encoding, std::string& utf8)
+{
+    const std::size_t start = utf8.size();
+    return ConvertToUtf8(bytes, encoding, utf8) && !HoldsUndefined(std::string_view(utf8).substr(start), encoding.controls);
+}
 
 std::span<const Encoding> Encodings() { return kEncodings; }
 
@@ -315,7 +335,7 @@ std::variant<DecodedText, Refusal> Decode(std::string_view file)
         return Decoded(std::move(decoded), declared);
     }
     decoded.converted = true;
-    if (!ConvertToUtf8(file, encoding, decoded.storage)) return Undecodable(encoding);
+    if (!DecodeBytes(file, encoding, decoded.storage)) return Undecodable(encoding);
     // The declaration is ASCII, and so the same characters decoded.
     const auto again = ReadDeclaration(decoded.text());
     if (const auto* refusal = std::get_if<Refusal>(&again)) return *refusal;

@@ -19,19 +19,24 @@ bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string
     std::size_t inLeft = bytes.size();
     std::size_t written = start;
     bool whole = true;
-    for (;;) {
+    // Once all is read, a call without input writes what a converter that
+    // combines characters still holds.
+    for (bool flushed = false; !flushed;) {
         char* out = utf8.data() + written;
         std::size_t outLeft = utf8.size() - written;
-        const std::size_t rc = iconv(cd, inLeft > 0 ? &in : nullptr, inLeft > 0 ? &inLeft : nullptr, &out, &outLeft);
+        const bool reading = inLeft > 0;
+        const std::size_t rc = iconv(cd, reading ? &in : nullptr, reading ? &inLeft : nullptr, &out, &outLeft);
         written = static_cast<std::size_t>(out - utf8.data());
-        if (rc != static_cast<std::size_t>(-1) && inLeft == 0) break;
         if (rc == static_cast<std::size_t>(-1) && errno == E2BIG) {
             utf8.resize(utf8.size() * 2);
             continue;
         }
         // EILSEQ, or EINVAL for a sequence cut off at the end.
-        whole = rc != static_cast<std::size_t>(-1);
-        if (!whole) break;
+        if (rc == static_cast<std::size_t>(-1)) {
+            whole = false;
+            break;
+        }
+        flushed = !reading;
     }
     iconv_close(cd);
     utf8.resize(whole ? written : start);

@@ -163,13 +163,25 @@ TEST(XmlReaderPosix, GivesPositionsFarPastWhatTheParserReadsAtOnce)
     }
 }
 
-TEST(XmlReaderPosix, GivesLinesButNoColumnWhereTheFileIsConverted)
+// A file decoded at the door gives the positions of its characters: a
+// double-byte character, or a UTF-16 unit, is one column.
+TEST(XmlReaderPosix, GivesLinesAndColumnsInADecodedFile)
 {
-    const Loaded loaded = LoadQuietly(Fixture("gbk.xml"));
-    ASSERT_TRUE(loaded.document) << loaded.status.message;
-    for (const xml::Node* row : Rows(loaded)) {
-        EXPECT_GT(xml::LineOf(*loaded.document, *row), 0);
-        EXPECT_EQ(xml::ColumnOf(*loaded.document, *row), 0);
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<r>\n  <m name=\"\xD6\xD0\"/><m/>\n</r>\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<r>\n  <m name=\"") ) utf16 += std::string{c, '\0'};
+    utf16 += "\x2D\x4E";
+    for (const char c : std::string("\"/><m/>\n</r>\n")) utf16 += std::string{c, '\0'};
+    const TempDir dir;
+    for (const auto& [file, line] : {std::pair{gbk, 3}, std::pair{utf16, 2}}) {
+        const Loaded loaded = LoadQuietly(dir.Write("PortalVer.cfg", file).string());
+        ASSERT_TRUE(loaded.document) << loaded.status.message;
+        const auto rows = Rows(loaded);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(xml::LineOf(*loaded.document, *rows[0]), line);
+        EXPECT_EQ(xml::ColumnOf(*loaded.document, *rows[0]), 3);
+        EXPECT_EQ(xml::LineOf(*loaded.document, *rows[1]), line);
+        EXPECT_EQ(xml::ColumnOf(*loaded.document, *rows[1]), 16);
     }
 }
 
