@@ -3,6 +3,7 @@
 #include "xml/Encodings.h"
 #include "xml/Prescan.h"
 #include "support/CaseName.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ struct ScanCase {
     const char* name;
     std::string file;
     std::optional<xml::Rule> refused;  // nullopt: let through
+    const char* wineLimit = nullptr;   // why Wine, and not the platform, may answer otherwise
 };
 
 // Why the file is refused at the door or by the scan of its text.
@@ -64,6 +66,9 @@ class PrescanTest : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(PrescanTest, RefusesByTheRuleTheFileBreaks)
 {
     const auto refusal = Refusal(GetParam().file);
+    if (GetParam().wineLimit != nullptr && UnderWine() && refusal.has_value() != GetParam().refused.has_value()) {
+        GTEST_SKIP() << "a limit of the test platform: " << GetParam().wineLimit;
+    }
     ASSERT_EQ(refusal.has_value(), GetParam().refused.has_value()) << (refusal ? refusal->reason : "let through");
     if (refusal) {
         EXPECT_EQ(refusal->rule, *GetParam().refused) << refusal->reason;
@@ -189,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                  Declared("Shift_JIS", "<r><![CDATA[\x81]]>" + Attributes(65) + "]]></r>"), std::nullopt},
         ScanCase{"ShiftJisOverTheLimit", Declared("Shift_JIS", "<r>\x81]" + Attributes(65) + "</r>"),
                  xml::Rule::Attributes},
-        ScanCase{"Gb18030FourBytes", Declared("GB18030", "<r a='\x81\x30\x89\x38'/>"), std::nullopt},
+        ScanCase{"Gb18030FourBytes", Declared("GB18030", "<r a='\x81\x30\x89\x38'/>"), std::nullopt,
+                 "Wine lacks code page 54936"},
         ScanCase{"EucJpTwoBytes", Declared("EUC-JP", "<r a='\xA4\xA2'/>"), std::nullopt},
         // Bytes that Windows gives a C1 control or a private-use character
         // are no text.
