@@ -141,4 +141,30 @@ INSTANTIATE_TEST_SUITE_P(EncodingTable, ByteRangeTest, ::testing::ValuesIn(ByteE
                              return name;
                          });
 
+// The README's table of encodings is this table, row for row.
+TEST(EncodingTable, IsTheReadmesTable)
+{
+    std::ifstream in(KX_README);
+    std::vector<std::string> rows;
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("#")) inSection = line == "### Encodings";
+        if (inSection && line.starts_with("| `")) rows.push_back(line);
+    }
+    const auto encodings = xml::Encodings();
+    ASSERT_EQ(rows.size(), encodings.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const xml::Encoding& e = encodings[i];
+        std::string aliases;
+        for (const std::string_view alias : e.aliases) {
+            if (!aliases.empty()) aliases += ", ";
+            aliases.append("`").append(alias).append("`");
+        }
+        std::string row = "| `";
+        row.append(e.name).append("` | ").append(aliases).append(" | ").append(std::to_string(e.codePage));
+        row.append(" | `").append(e.converter).append("` |");
+        EXPECT_EQ(rows[i], row);
+    }
+}
+
 }  // namespace
