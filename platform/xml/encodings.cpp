@@ -128,27 +128,35 @@ std::size_t Utf8Character(std::string_view s, std::size_t i)
     return length;
 }
 
-// Whether s is UTF-8 throughout (ascii: ASCII throughout). Eight bytes at a
-// time while they are ASCII, as most of a file is.
+// Whether s is UTF-8 throughout (ascii: ASCII throughout). Sixty-four bytes
+// at a time while they are ASCII, as most of a file is: this reads every
+// byte of every file.
 bool IsUtf8(std::string_view s, bool ascii)
 {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    constexpr std::size_t kBlock = sizeof(std::uint64_t[8]);
+    const char* const data = s.data();
+    const std::size_t size = s.size();
     std::size_t i = 0;
-    while (i < s.size()) {
-        if (s.size() - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, s.data() + i, 8);
-            if ((word & 0x8080808080808080u) == 0) {
-                i += 8;
+    while (i < size) {
+        while (size - i >= kBlock) {
+            std::uint64_t words[8];
+            std::memcpy(words, data + i, sizeof words);
+            const std::uint64_t any = (words[0] | words[1]) | (words[2] | words[3]) | (words[4] | words[5]) |
+                                      (words[6] | words[7]);
+            if ((any & kHighBits) != 0) break;
+            i += kBlock;
+        }
+        const std::size_t end = std::min(size, i + kBlock);
+        for (; i < end;) {
+            if (static_cast<unsigned char>(data[i]) < 0x80) {
+                ++i;
                 continue;
             }
+            const std::size_t length = ascii ? 0 : Utf8Character(s, i);
+            if (length == 0) return false;
+            i += length;
         }
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t length = ascii ? 0 : Utf8Character(s, i);
-        if (length == 0) return false;
-        i += length;
     }
     return true;
 }
