@@ -25,8 +25,7 @@ enum class Rule {
 
 struct Refusal {
     Rule rule;
-    std::string reason;    // in a few words, for diagnostics
-    std::string encoding;  // the encoding's name, for Undecodable
+    std::string reason;  // in a few words, for diagnostics
     LoadError error() const { return rule == Rule::DocumentType ? LoadError::DocumentType : LoadError::NotWellFormed; }
 };
 

@@ -99,12 +99,11 @@ constexpr std::array kEncodings{
     Encoding{"EUC-JP", kEucJp, Form::Bytes, 20932, "EUC-JP"},
 };
 
-std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason), {}}; }
+std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
 
 Refusal Undecodable(const Encoding& encoding)
 {
-    return Refusal{Rule::Undecodable, "bytes that are not text in " + std::string(encoding.name),
-                   std::string(encoding.name)};
+    return Refusal{Rule::Undecodable, "bytes that are not text in " + std::string(encoding.name)};
 }
 
 bool IsUtf16(const Encoding& encoding) { return encoding.form == Form::Utf16Le || encoding.form == Form::Utf16Be; }

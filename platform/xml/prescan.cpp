@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason), {}}; }
+std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
 
 // text.find(c, from), by the runtime's byte search.
 std::size_t Find(std::string_view text, char c, std::size_t from = 0)
