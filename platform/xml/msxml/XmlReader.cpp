@@ -173,6 +173,10 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
         if (status != nullptr) Describe(*document->dom.Get(), *status);
         return Fail(status, LoadError::NotWellFormed);
     }
+    // The scan refuses a document type first; behind it, a parser that
+    // does not prohibit one (Wine's) has given it.
+    ComPtr<IXMLDOMDocumentType> doctype;
+    if (SUCCEEDED(document->dom->get_doctype(&doctype)) && doctype) return Fail(status, LoadError::DocumentType);
     // In UTF-8, ':' is the byte 0x3A and no other character holds one.
     const auto* const bytes = reinterpret_cast<const unsigned char*>(content.data());
     document->unprefixed = FindByte(bytes, bytes + content.size(), ':') == bytes + content.size();
