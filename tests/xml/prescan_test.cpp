@@ -219,4 +219,21 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"TextBeforeTheMarkup", "x<r/>", xml::Rule::Encoding}),
     CaseName());
 
+// UTF-8 is read many bytes at a time while they are ASCII: a byte that is
+// no text is found wherever it stands among them, and a character is not.
+TEST(Decode, FindsABadByteAtEveryPlaceInALongText)
+{
+    const std::string ascii = "<r a='" + std::string(300, 'x') + "'/>";
+    for (std::size_t at = 6; at < 306; ++at) {
+        std::string bad = ascii;
+        bad[at] = '\x80';
+        const auto refusal = Refusal(bad);
+        ASSERT_TRUE(refusal.has_value()) << at;
+        EXPECT_EQ(refusal->rule, xml::Rule::Undecodable) << at;
+        std::string good = ascii;
+        good.replace(at, 2, "\xC3\xA9");
+        EXPECT_FALSE(Refusal(good).has_value()) << at;
+    }
+}
+
 }  // namespace
