@@ -50,22 +50,24 @@ std::string Decoded(const xml::Encoding& encoding, const std::string& bytes)
 std::map<std::string, std::string> ByteRanges(const xml::Encoding& encoding)
 {
     std::map<std::string, std::string> lines;
-    std::string& singles = lines[std::string(encoding.name) + " --"];
+    std::string& singles = lines[std::string(encoding.name).append(" --")];
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
         const std::string alone = Decoded(encoding, std::string(1, static_cast<char>(byte)));
-        singles += " " + alone;
+        singles.append(" ").append(alone);
         if (alone != "-" || byte == 0x80 || byte == 0xFF) continue;
         char lead[8];
         std::snprintf(lead, sizeof lead, " %02X", byte);
-        std::string& line = lines[std::string(encoding.name) + lead];
+        std::string& line = lines[std::string(encoding.name).append(lead)];
         const bool threeBytes = encoding.name == "EUC-JP" && byte == 0x8F;
         for (unsigned trail = threeBytes ? 0xA1 : 0x40; trail <= 0xFE; ++trail) {
             const std::string two{static_cast<char>(byte), static_cast<char>(trail)};
             if (!threeBytes) {
-                line += " " + Decoded(encoding, two);
+                line.append(" ").append(Decoded(encoding, two));
                 continue;
             }
-            for (unsigned third = 0xA1; third <= 0xFE; ++third) line += " " + Decoded(encoding, two + static_cast<char>(third));
+            for (unsigned third = 0xA1; third <= 0xFE; ++third) {
+                line.append(" ").append(Decoded(encoding, std::string(two).append(1, static_cast<char>(third))));
+            }
         }
     }
     return lines;
@@ -122,7 +124,7 @@ TEST_P(ByteRangeTest, DecodesEveryByteAsTheReference)
     // Written out whole where asked, to find what a digest differs in.
     const char* dump = std::getenv("KX_DUMP_RANGES");
     std::ofstream out;
-    if (dump != nullptr) out.open(std::string(dump) + "." + std::string(encoding.name), std::ios::binary);
+    if (dump != nullptr) out.open(std::string(dump).append(".").append(encoding.name), std::ios::binary);
     int lines = 0;
     for (const auto& [key, text] : ByteRanges(encoding)) {
         if (out.is_open()) out << key << ' ' << Digest(text) << "\n#" << text << '\n';
