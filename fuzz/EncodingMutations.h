@@ -51,11 +51,14 @@ std::string MutateEncoding(std::string file, Random& random)
     case 1: {  // a declared name, from the table or not
         const auto encodings = xml::Encodings();
         const std::size_t i = pick(encodings.size() + std::size(kUnlisted));
-        return WithDeclaration(std::move(file), i < encodings.size() ? encodings[i].name : kUnlisted[i - encodings.size()]);
+        const std::string_view name = i < encodings.size() ? encodings[i].name : kUnlisted[i - encodings.size()];
+        return WithDeclaration(std::move(file), name);
     }
     case 2: return InUtf16(file, pick(2) == 1);
     case 3: {  // the byte order swapped from an even place on
-        for (std::size_t i = pick(file.size() / 2 + 1) * 2; i + 1 < file.size(); i += 2) std::swap(file[i], file[i + 1]);
+        for (std::size_t i = pick(file.size() / 2 + 1) * 2; i + 1 < file.size(); i += 2) {
+            std::swap(file[i], file[i + 1]);
+        }
         return file;
     }
     default: {  // a byte other than ASCII, or such a byte and a markup character, before markup

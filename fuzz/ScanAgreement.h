@@ -74,8 +74,10 @@ inline Seen Parse(std::string_view text)
     xmlSetStructuredErrorFunc(&seen, OtherError);
     // Recovery stays off, but the parser reads on past an error with its
     // callbacks silenced; nothing is fetched, nothing substituted.
+    constexpr int kOptions =
+        XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
     xmlCtxtReadMemory(ctxt.get(), text.empty() ? "" : text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
-                      XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC);
+                      kOptions);
     xmlSetStructuredErrorFunc(previousContext, previous);
     // An encoding error after the document element leaves it well-formed to
     // libxml2, which drops the rest.

@@ -16,11 +16,11 @@ enum class Rule {
     MarkContradicts,  // a byte-order mark, and a declaration of another encoding
     Utf16Mismatch,    // UTF-16 without a mark declared as the other byte order or a byte encoding, or bytes as UTF-16
     Undecodable,      // bytes that are no text in the file's encoding
-    Markup,        // markup that no parser accepts, where the scan cannot follow it
-    Nul,           // a NUL character
-    DocumentType,  // a document type declaration
-    Attributes,    // an element with more than kMaxAttributes attributes
-    Depth,         // elements nested deeper than kMaxDepth
+    Markup,           // markup that no parser accepts, where the scan cannot follow it
+    Nul,              // a NUL character
+    DocumentType,     // a document type declaration
+    Attributes,       // an element with more than kMaxAttributes attributes
+    Depth,            // elements nested deeper than kMaxDepth
 };
 
 struct Refusal {

@@ -215,7 +215,9 @@ std::variant<Declaration, Refusal> ReadDeclaration(std::string_view text)
     if (!declared) return *Refuse(Rule::Markup, "a malformed XML declaration");
     if (declared->empty()) return Declaration{};
     const Encoding* encoding = FindEncoding(*declared);
-    if (encoding == nullptr) return *Refuse(Rule::UnknownEncoding, "an encoding that is not read: " + std::string(*declared));
+    if (encoding == nullptr) {
+        return *Refuse(Rule::UnknownEncoding, "an encoding that is not read: " + std::string(*declared));
+    }
     return Declaration{encoding, static_cast<std::size_t>(declared->data() - text.data()), declared->size()};
 }
 
@@ -238,8 +240,9 @@ std::variant<DecodedText, Refusal> DecodeUtf16(std::string_view bytes, const Enc
     if (const auto* refusal = std::get_if<Refusal>(&declaration)) return *refusal;
     const Declaration& declared = std::get<Declaration>(declaration);
     if (declared.encoding != nullptr && declared.encoding != &found && declared.encoding != &kEncodings[1]) {
-        const std::string reason = std::string(found.name) + " text declared as " + std::string(declared.encoding->name);
-        return *Refuse(marked ? Rule::MarkContradicts : Rule::Utf16Mismatch, reason);
+        std::string reason(found.name);
+        reason.append(" text declared as ").append(declared.encoding->name);
+        return *Refuse(marked ? Rule::MarkContradicts : Rule::Utf16Mismatch, std::move(reason));
     }
     return Decoded(std::move(decoded), declared);
 }
@@ -265,7 +268,8 @@ bool HoldsUndefined(std::string_view utf8, bool controls)
 bool DecodeBytes(std::string_view bytes, const Encoding& encoding, std::string& utf8)
 {
     const std::size_t start = utf8.size();
-    return ConvertToUtf8(bytes, encoding, utf8) && !HoldsUndefined(std::string_view(utf8).substr(start), encoding.controls);
+    return ConvertToUtf8(bytes, encoding, utf8) &&
+           !HoldsUndefined(std::string_view(utf8).substr(start), encoding.controls);
 }
 
 std::span<const Encoding> Encodings() { return kEncodings; }

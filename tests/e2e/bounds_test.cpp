@@ -89,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"Utf16Text", "\x01", "2", "<r><m name=\"a.dll\" ver=\"2\"/>", "</r>", Written::Utf16},
                       BoundCase{"Utf16RowsOfTheirOwn", "<m name=\"\x01.dll\" ver=\"1\"/>", "2",
                                 "<r><m name=\"a.dll\" ver=\"2\"/>", "</r>", Written::Utf16},
-                      BoundCase{"GbkText", "\xD6\xD0", "2", kGbkHead}, BoundCase{"GbkTextAndElements", "\xD6\xD0<a/>", "2", kGbkHead},
+                      BoundCase{"GbkText", "\xD6\xD0", "2", kGbkHead},
+                      BoundCase{"GbkTextAndElements", "\xD6\xD0<a/>", "2", kGbkHead},
                       BoundCase{"GbkRowsOfTheirOwn", "<m name=\"\xD6\xD0.dll\" ver=\"1\"/>", "2", kGbkHead},
                       BoundCase{"ShiftJisText", "\x88\x9F", "2", kShiftJisHead},
                       // Each byte three in UTF-8: 12 MB of text in one node.

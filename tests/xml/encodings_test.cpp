@@ -119,7 +119,9 @@ class ByteRangeTest : public ::testing::TestWithParam<const xml::Encoding*> {};
 TEST_P(ByteRangeTest, DecodesEveryByteAsTheReference)
 {
     const xml::Encoding& encoding = *GetParam();
-    if (encoding.codePage == 54936 && UnderWine()) GTEST_SKIP() << "a limit of the test platform: Wine lacks code page 54936";
+    if (encoding.codePage == 54936 && UnderWine()) {
+        GTEST_SKIP() << "a limit of the test platform: Wine lacks code page 54936";
+    }
     const auto reference = Reference();
     // Written out whole where asked, to find what a digest differs in.
     const char* dump = std::getenv("KX_DUMP_RANGES");
@@ -139,7 +141,9 @@ TEST_P(ByteRangeTest, DecodesEveryByteAsTheReference)
 INSTANTIATE_TEST_SUITE_P(EncodingTable, ByteRangeTest, ::testing::ValuesIn(ByteEncodings()),
                          [](const ::testing::TestParamInfo<const xml::Encoding*>& param) {
                              std::string name;
-                             for (const char c : param.param->name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             for (const char c : param.param->name) {
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
                              return name;
                          });
 

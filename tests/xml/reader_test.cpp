@@ -286,12 +286,14 @@ TEST_P(DeclaredEncodingTest, ParsesTheDecodedText)
 INSTANTIATE_TEST_SUITE_P(
     XmlReader, DeclaredEncodingTest,
     ::testing::Values(
-        DeclaredCase{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><m name=\"caf\xE9\"/></r>", u"caf\u00E9"},
-        DeclaredCase{"Koi8R", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><r><m name=\"\xE1\xC2\"/></r>", u"\u0410\u0431"},
+        DeclaredCase{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><m name=\"caf\xE9\"/></r>",
+                     u"caf\u00E9"},
+        DeclaredCase{"Koi8R", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><r><m name=\"\xE1\xC2\"/></r>",
+                     u"\u0410\u0431"},
         DeclaredCase{"Gbk", "<?xml version=\"1.0\" encoding=\"gbk\"?><r><m name=\"\xD6\xD0\"/></r>", u"\u4E2D"},
         DeclaredCase{"Utf16WithMark",
-                     "\xFF\xFE" + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><m name=\"") + std::string("\xE9\0", 2) +
-                         Utf16Le("\"/></r>"),
+                     "\xFF\xFE" + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><m name=\"") +
+                         std::string("\xE9\0", 2) + Utf16Le("\"/></r>"),
                      u"\u00E9"},
         DeclaredCase{"Utf16WithoutMark",
                      Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r><m name=\"") + "\x2D\x4E" +

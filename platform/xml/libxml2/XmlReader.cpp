@@ -191,7 +191,7 @@ struct Load {
     Node& AddRow(NodeKind kind)
     {
         EndText();
-        // A text's is placed once it is known to be a row.
+        // A text's position is taken once the text is known to be a row.
         if (positions) document.rowPositions.push_back(kind != NodeKind::Text ? Place(kind) : Position{});
         Node& row = document.rows.emplace_back();
         row.kind = kind;

@@ -140,7 +140,8 @@ std::string_view AsUtf8(const DecodedText& decoded, std::string& spare)
     const std::string_view text = decoded.text();
     if (decoded.declaredSize == 0 || decoded.encoding->form == Form::Utf8) return text;
     spare.reserve(text.size());
-    spare.append(text.substr(0, decoded.declaredAt)).append("UTF-8").append(text.substr(decoded.declaredAt + decoded.declaredSize));
+    spare.append(text.substr(0, decoded.declaredAt)).append("UTF-8");
+    spare.append(text.substr(decoded.declaredAt + decoded.declaredSize));
     return spare;
 }
 
