@@ -1,12 +1,11 @@
-// The scan before the parse against libxml2 itself, with its own limits
-// lifted so that it tells how deep a file nests and how many attributes its
-// elements carry: used by the fuzz target and by the ordinary tests that
-// replay its inputs.
+// The scan before the parse against libxml2 itself, on the text decoded at
+// the door, with libxml2's own limits lifted so that it tells how deep a
+// text nests and how many attributes its elements carry: used by the fuzz
+// target and by the ordinary tests that replay its inputs.
 #pragma once
 
-#include "xml/Prescan.h"
+#include "xml/Encodings.h"
 
-#include <iconv.h>
 #include <libxml/parser.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace scan_agreement {
 
@@ -54,10 +54,11 @@ inline void OtherError(void* seen, xmlErrorPtr error)
     if (error != nullptr && error->level >= XML_ERR_ERROR) static_cast<Seen*>(seen)->failed = true;
 }
 
-inline Seen Parse(std::string_view file)
+// text as UTF-8, whatever its declaration names, as the reader parses it.
+inline Seen Parse(std::string_view text)
 {
     Seen seen;
-    if (file.size() > static_cast<std::size_t>(INT_MAX)) return seen;
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) return seen;
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
     sax.startElementNs = Start;
@@ -73,29 +74,15 @@ inline Seen Parse(std::string_view file)
     xmlSetStructuredErrorFunc(&seen, OtherError);
     // Recovery stays off, but the parser reads on past an error with its
     // callbacks silenced; nothing is fetched, nothing substituted.
-    xmlCtxtReadMemory(ctxt.get(), file.empty() ? "" : file.data(), static_cast<int>(file.size()), nullptr, nullptr,
-                      XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    constexpr int kOptions =
+        XML_PARSE_HUGE | XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_IGNORE_ENC;
+    xmlCtxtReadMemory(ctxt.get(), text.empty() ? "" : text.data(), static_cast<int>(text.size()), nullptr, "UTF-8",
+                      kOptions);
     xmlSetStructuredErrorFunc(previousContext, previous);
     // An encoding error after the document element leaves it well-formed to
     // libxml2, which drops the rest.
     seen.wellFormed = ctxt->wellFormed != 0 && !seen.failed;
     return seen;
-}
-
-// Whether iconv decodes all of file from encoding. libxml2 drops, without a
-// word, a character cut off at the end of the file.
-inline bool Decodes(std::string_view file, const std::string& encoding)
-{
-    const iconv_t cd = iconv_open("UTF-8", encoding.c_str());
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string out(file.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(file.data());
-    std::size_t inLeft = file.size();
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    const bool whole = iconv(cd, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
-    iconv_close(cd);
-    return whole;
 }
 
 // Aborts, naming the broken rule, so that the fuzzer keeps the input.
@@ -106,31 +93,44 @@ inline void Require(bool holds, const char* rule)
     std::abort();
 }
 
+// The file decoded at the door, then the scan of its text against libxml2
+// on that same text: what the scan lets through is within every limit, and
+// what it refuses in a well-formed text breaks the rule it names.
 inline void Check(std::string_view file)
 {
-    const auto refusal = xml::Prescan(file);
-    const Seen seen = Parse(file);
+    const auto decoded = xml::Decode(file);
+    if (const auto* refusal = std::get_if<xml::Refusal>(&decoded)) {
+        const xml::Rule rule = refusal->rule;
+        return Require(rule == xml::Rule::Encoding || rule == xml::Rule::UnknownEncoding ||
+                           rule == xml::Rule::MarkContradicts || rule == xml::Rule::Utf16Mismatch ||
+                           rule == xml::Rule::Undecodable || rule == xml::Rule::Markup,
+                       "the door refuses only for the encoding or the declaration");
+    }
+    const std::string_view text = std::get<xml::DecodedText>(decoded).text();
+    const auto refusal = xml::Prescan(text);
+    const Seen seen = Parse(text);
     if (!refusal) {
         Require(seen.deepest <= xml::kMaxDepth, "what the scan lets through nests no deeper than the limit");
         Require(seen.mostAttributes <= xml::kMaxAttributes, "what the scan lets through has no element over the limit");
         Require(!seen.documentType, "what the scan lets through has no document type");
         return;
     }
-    // A file that the parser refuses may be refused for anything; a
-    // well-formed one only for what the parser saw in it, or by the rule on
-    // encodings.
+    // A text that the parser refuses may be refused for anything; a
+    // well-formed one only for what the parser saw in it.
     if (!seen.wellFormed) return;
     switch (refusal->rule) {
-    case xml::Rule::Encoding: return;
     case xml::Rule::DocumentType: return Require(seen.documentType, "a document type refused is one");
     case xml::Rule::Attributes:
         return Require(seen.mostAttributes > xml::kMaxAttributes, "an element refused for its attributes has too many");
     case xml::Rule::Depth: return Require(seen.deepest > xml::kMaxDepth, "a file refused for its depth nests too deep");
     // libxml2 ends a document at a NUL character and calls the part before
     // it well-formed; that is why the scan refuses them.
-    case xml::Rule::Nul: return Require(file.find('\0') != std::string_view::npos, "a NUL refused is there");
-    case xml::Rule::Undecodable: return Require(!Decodes(file, refusal->encoding), "bytes refused as no text are none");
-    case xml::Rule::Markup: return Require(false, "a well-formed file is not refused for its markup");
+    case xml::Rule::Nul: return Require(text.find('\0') != std::string_view::npos, "a NUL refused is there");
+    // A second byte-order mark is a character before the document, which
+    // libxml2 skips as a mark.
+    case xml::Rule::Encoding:
+        return Require(text.starts_with("\xEF\xBB\xBF"), "text refused for its start starts with no markup");
+    default: return Require(false, "a well-formed text is refused only for a limit, a document type or a NUL");
     }
 }
 

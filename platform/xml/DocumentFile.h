@@ -2,6 +2,7 @@
 // with the same checks, and report a failure the same way.
 #pragma once
 
+#include "xml/Encodings.h"
 #include "xml/XmlReader.h"
 
 #include <optional>
@@ -13,9 +14,10 @@ namespace xml {
 // with the reason in status when given, otherwise. Resets status first.
 std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* status);
 
-// The backend's parse of a file that the shared scan has let through, with
-// status reset; ParseDocument is this behind the scan.
-DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positions positions);
+// The backend's parse of a file's text, decoded at the door, with status
+// reset; ParseDocument is this behind the decoding and the scan. The parser
+// reads the text as the UTF-8 it is, whatever its declaration names.
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions);
 
 // Records where a parse failed and the parser's message, without its line
 // end.

@@ -11,31 +11,33 @@ namespace xml {
 
 // Which rule a file breaks.
 enum class Rule {
-    Encoding,      // an encoding that does not write ASCII as ASCII, or that is not read
-    Undecodable,   // bytes that are no text in the file's encoding
-    Markup,        // markup that no parser accepts, where the scan cannot follow it
-    Nul,           // a NUL character
-    DocumentType,  // a document type declaration
-    Attributes,    // an element with more than kMaxAttributes attributes
-    Depth,         // elements nested deeper than kMaxDepth
+    Encoding,         // no markup where the document starts: an encoding that does not write ASCII as ASCII
+    UnknownEncoding,  // a declared name that the table of encodings does not hold
+    MarkContradicts,  // a byte-order mark, and a declaration of another encoding
+    Utf16Mismatch,    // UTF-16 without a mark declared as the other byte order or a byte encoding, or bytes as UTF-16
+    Undecodable,      // bytes that are no text in the file's encoding
+    Markup,           // markup that no parser accepts, where the scan cannot follow it
+    Nul,              // a NUL character
+    DocumentType,     // a document type declaration
+    Attributes,       // an element with more than kMaxAttributes attributes
+    Depth,            // elements nested deeper than kMaxDepth
 };
 
 struct Refusal {
     Rule rule;
-    std::string reason;    // in a few words, for diagnostics
-    std::string encoding;  // the encoding's name, for Undecodable
+    std::string reason;  // in a few words, for diagnostics
     LoadError error() const { return rule == Rule::DocumentType ? LoadError::DocumentType : LoadError::NotWellFormed; }
 };
 
 // XML's white space, the four characters it names.
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Why the file must not be parsed, or nullopt when it may be. Refused: a
-// file in an encoding that does not write ASCII as ASCII, or in one that no
-// rule here steps through; a NUL character; a document type declaration; an
+// Why the text must not be parsed, or nullopt when it may be. text is a
+// file decoded into UTF-8 (Decode, in Encodings.h). Refused: text that does
+// not start with markup; a NUL character; a document type declaration; an
 // element with more than kMaxAttributes attributes or nested deeper than
 // kMaxDepth; and markup that no parser would accept where it starts to
 // differ from what the scan can follow.
-std::optional<Refusal> Prescan(std::string_view file);
+std::optional<Refusal> Prescan(std::string_view text);
 
 }  // namespace xml

@@ -5,6 +5,7 @@
 
 #include <new>
 #include <utility>
+#include <variant>
 
 namespace xml {
 
@@ -26,9 +27,11 @@ DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positi
 {
     try {
         if (status != nullptr) *status = LoadStatus{};
-        const auto refusal = Prescan(content);
-        if (!refusal) return ParseScanned(content, status, positions);
-        if (status != nullptr) DescribeParseError(*status, 0, 0, refusal->reason);
+        auto decoded = Decode(content);
+        auto refusal = std::get_if<Refusal>(&decoded) != nullptr ? std::optional(std::get<Refusal>(decoded))
+                                                                 : Prescan(std::get<DecodedText>(decoded).text());
+        if (!refusal) return ParseScanned(std::get<DecodedText>(decoded), status, positions);
+        if (status != nullptr) DescribeParseError(*status, 0, 0, std::move(refusal->reason));
         return Fail(status, refusal->error());
     } catch (const std::bad_alloc&) {
         return Fail(status, LoadError::OutOfMemory);

@@ -15,12 +15,30 @@ namespace {
 constexpr std::size_t kFileBytes = 4 * 1024 * 1024;
 constexpr std::size_t kMiB = 1024 * 1024;
 
+// Each part of a file as it is written: ASCII as itself, or in UTF-16.
+enum class Written { AsIs, Utf16 };
+
 struct BoundCase {
     const char* name;
     std::string piece;  // repeated to fill the file
     const char* answer;
     std::string head = "<r><m name=\"a.dll\" ver=\"2\"/>", tail = "</r>";
+    Written written = Written::AsIs;
+    const char* wineLimit = nullptr;  // why Wine, and not the platform, may answer otherwise
 };
+
+// In UTF-16LE, each byte as a unit: ASCII as itself, and the byte 0x01 as
+// U+4E2D, a character that takes three bytes in UTF-8.
+std::string Write(const std::string& text, Written written)
+{
+    if (written == Written::AsIs) return text;
+    std::string bytes;
+    for (const char c : text) bytes += c == '\x01' ? std::string("\x2D\x4E") : std::string{c, '\0'};
+    return bytes;
+}
+
+const std::string kGbkHead = "<?xml version=\"1.0\" encoding=\"GBK\"?><r><m name=\"a.dll\" ver=\"2\"/>";
+const std::string kShiftJisHead = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r><m name=\"a.dll\" ver=\"2\"/>";
 
 class BoundsTest : public ::testing::TestWithParam<BoundCase> {};
 
@@ -28,10 +46,11 @@ TEST_P(BoundsTest, AnswersWithinTheBounds)
 {
     const BoundCase& c = GetParam();
     const TempDir dir;
-    std::string file = c.head;
+    const std::string piece = Write(c.piece, c.written), tail = Write(c.tail, c.written);
+    std::string file = c.written == Written::Utf16 ? "\xFF\xFE" + Write(c.head, c.written) : c.head;
     file.reserve(kFileBytes);
-    while (file.size() + c.piece.size() + c.tail.size() <= kFileBytes) file += c.piece;
-    file += c.tail;
+    while (file.size() + piece.size() + tail.size() <= kFileBytes) file += piece;
+    file += tail;
     dir.Write("AppComs/Main/PortalVer.cfg", file);
     dir.Write("AppComs/Main/KXStatic.cfg", "[StaticInfo]\n");
     dir.Write("AppComs/Main/SubApps.ini", "[SubApps]\nA=C:\\Kx\\a.dll\n");
@@ -40,12 +59,15 @@ TEST_P(BoundsTest, AnswersWithinTheBounds)
     const RunResult result = RunProgram({KX_PORTALVER, dir.path().string()}, {"MODULELIB_TRACE", "MODULELIB_APP_PATH"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(result.out, std::string(c.answer) + "\n");
     // Under Wine the tree of its MSXML and an emulated platform; a program
     // start alone takes a second there.
     EXPECT_LT(took, std::chrono::seconds(UnderWine() ? 10 : 2));
     EXPECT_GT(result.peakBytes, 0u);
     EXPECT_LT(result.peakBytes, (UnderWine() ? 400 : 100) * kMiB) << result.peakBytes / kMiB << " MiB";
+    if (result.out != std::string(c.answer) + "\n" && c.wineLimit != nullptr && UnderWine()) {
+        GTEST_SKIP() << "a limit of the test platform: " << c.wineLimit;
+    }
+    EXPECT_EQ(result.out, std::string(c.answer) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -58,7 +80,22 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"RowsOfTheirOwn", "<m name=\"b.dll\" ver=\"1\"/>", "2"},
                       BoundCase{"ManyAttributesAfterAProcessingInstruction", " a=\"\"", "1",
                                 "<?x > <!-- ?><r><m name=\"a.dll\" ver=\"2\"", "/></r><!-- -->"},
-                      BoundCase{"DeepAfterAProcessingInstruction", "<a>", "1", "<?x > <!-- ?><r>", "</r><!-- -->"}),
+                      BoundCase{"DeepAfterAProcessingInstruction", "<a>", "1", "<?x > <!-- ?><r>", "</r><!-- -->"},
+                      // Decoded at the door: the text may take more than the file.
+                      BoundCase{"Utf16EmptyElements", "<a/>", "2", "<r><m name=\"a.dll\" ver=\"2\"/>", "</r>",
+                                Written::Utf16},
+                      BoundCase{"Utf16TextAndElements", "\x01<a/>", "2", "<r><m name=\"a.dll\" ver=\"2\"/>", "</r>",
+                                Written::Utf16},
+                      BoundCase{"Utf16Text", "\x01", "2", "<r><m name=\"a.dll\" ver=\"2\"/>", "</r>", Written::Utf16},
+                      BoundCase{"Utf16RowsOfTheirOwn", "<m name=\"\x01.dll\" ver=\"1\"/>", "2",
+                                "<r><m name=\"a.dll\" ver=\"2\"/>", "</r>", Written::Utf16},
+                      BoundCase{"GbkText", "\xD6\xD0", "2", kGbkHead},
+                      BoundCase{"GbkTextAndElements", "\xD6\xD0<a/>", "2", kGbkHead},
+                      BoundCase{"GbkRowsOfTheirOwn", "<m name=\"\xD6\xD0.dll\" ver=\"1\"/>", "2", kGbkHead},
+                      BoundCase{"ShiftJisText", "\x88\x9F", "2", kShiftJisHead},
+                      // Each byte three in UTF-8: 12 MB of text in one node.
+                      BoundCase{"ShiftJisHalfWidthKatakana", "\xB1", "2", kShiftJisHead, "</r>", Written::AsIs,
+                                "Wine's MSXML refuses a text node of more than 10,000,000 bytes in UTF-8"}),
     CaseName());
 
 }  // namespace

@@ -59,6 +59,19 @@ std::string Repeated(const std::string& piece, int n)
     return text;
 }
 
+std::u16string Repeated16(const std::u16string& piece, int n)
+{
+    std::u16string text;
+    for (int i = 0; i < n; ++i) text += piece;
+    return text;
+}
+
+// A file in encoding whose one row is named name + ".dll", with version 2.
+std::string Declared(const std::string& encoding, const std::string& name)
+{
+    return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?><r><m name=\"" + name + ".dll\" ver=\"2\"/></r>";
+}
+
 // ASCII text in EBCDIC (code page 37): letters, digits and the markup here.
 std::string Ebcdic(const std::string& ascii)
 {
@@ -180,9 +193,37 @@ INSTANTIATE_TEST_SUITE_P(
                      "<?xml version=\"1.0\" encoding=\"GBK\"?><r><m name=\"a.dll\" ver=\"2\"/></r>\x81\x7F",
                      {u"a.dll"}, 1, 0},
         PlatformCase{"Latin1Alias", "<?xml version=\"1.0\" encoding=\"latin1\"?><r><m name=\"a.dll\" ver=\"2\"/></r>",
-                     {u"a.dll"}, 2, 1, "Wine's MSXML does not load a file declared latin1"},
+                     {u"a.dll"}, 2, 1},
         PlatformCase{"ShiftJis", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r><m name=\"a.dll\" ver=\"2\"/></r>",
-                     {u"a.dll"}, 2, 1, "Wine's MSXML does not load a file declared Shift_JIS"}),
+                     {u"a.dll"}, 2, 1},
+        // Each encoding that the README lists loads on both platforms.
+        PlatformCase{"Koi8R", Declared("KOI8-R", "\xE1"), {u"\u0410.dll"}, 2, 1},
+        PlatformCase{"Gb2312", Declared("GB2312", "\xD6\xD0"), {u"\u4E2D.dll"}, 2, 1},
+        PlatformCase{"Big5", Declared("Big5", "\xA4\xA4"), {u"\u4E2D.dll"}, 2, 1},
+        PlatformCase{"EucKr", Declared("EUC-KR", "\xB0\xA1"), {u"\uAC00.dll"}, 2, 1},
+        PlatformCase{"EucJp", Declared("EUC-JP", "\xA4\xA2"), {u"\u3042.dll"}, 2, 1},
+        PlatformCase{"ShiftJisHalfWidthKatakana", Declared("Shift_JIS", "\xB1"), {u"\uFF71.dll"}, 2, 1},
+        PlatformCase{"Gb18030", Declared("GB18030", "\x81\x30\x89\x38"), {u"\u00DF.dll"}, 2, 1,
+                     "Wine lacks code page 54936"},
+        // UTF-16 declared in the other byte order: a parser left to itself
+        // would read on in that order, past the limits.
+        PlatformCase{"Utf16MarkDeclaredTheOtherByteOrder",
+                     Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16BE\"?><r><m name=\"a.dll\" ver=\"2\"/>" +
+                           Repeated16(u"<n>", 257) + u"</r>"),
+                     {u"a.dll"}, 1, 0},
+        PlatformCase{"Utf16DeclaredTheOtherByteOrder",
+                     Utf16(u"<?xml version=\"1.0\" encoding=\"UTF-16BE\"?><r><m name=\"a.dll\" ver=\"2\"/></r>")
+                         .substr(2),
+                     {u"a.dll"}, 1, 0},
+        // In EUC-KR a byte 0x80 to 0x9F leads a character: before "]]>" it
+        // is no text, on both platforms.
+        PlatformCase{"EucKrC1BeforeCDataEnd",
+                     "<?xml version=\"1.0\" encoding=\"EUC-KR\"?><r><m name=\"a.dll\" ver=\"2\"/><![CDATA[\x81]]>" +
+                         Repeated("<n>", 257) + "]]></r>",
+                     {u"a.dll"}, 1, 0},
+        // Spellings outside IANA's names and aliases.
+        PlatformCase{"Utf8WithoutTheDash", Declared("UTF8", "a"), {u"a.dll"}, 1, 0},
+        PlatformCase{"AsciiShort", Declared("ASCII", "a"), {u"a.dll"}, 1, 0}),
     CaseName());
 
 }  // namespace

@@ -1,12 +1,15 @@
-// The scan before the parse: what it follows as XML does, and the rule each
-// refused file breaks.
+// The decoding at the door and the scan of the decoded text before the
+// parse: what they follow as XML does, and the rule each refused file breaks.
+#include "xml/Encodings.h"
 #include "xml/Prescan.h"
 #include "support/CaseName.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
+#include <variant>
 
 namespace {
 
@@ -47,13 +50,25 @@ struct ScanCase {
     const char* name;
     std::string file;
     std::optional<xml::Rule> refused;  // nullopt: let through
+    const char* wineLimit = nullptr;   // why Wine, and not the platform, may answer otherwise
 };
+
+// Why the file is refused at the door or by the scan of its text.
+std::optional<xml::Refusal> Refusal(const std::string& file)
+{
+    const auto decoded = xml::Decode(file);
+    if (const auto* refusal = std::get_if<xml::Refusal>(&decoded)) return *refusal;
+    return xml::Prescan(std::get<xml::DecodedText>(decoded).text());
+}
 
 class PrescanTest : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(PrescanTest, RefusesByTheRuleTheFileBreaks)
 {
-    const auto refusal = xml::Prescan(GetParam().file);
+    const auto refusal = Refusal(GetParam().file);
+    if (GetParam().wineLimit != nullptr && UnderWine() && refusal.has_value() != GetParam().refused.has_value()) {
+        GTEST_SKIP() << "a limit of the test platform: " << GetParam().wineLimit;
+    }
     ASSERT_EQ(refusal.has_value(), GetParam().refused.has_value()) << (refusal ? refusal->reason : "let through");
     if (refusal) {
         EXPECT_EQ(refusal->rule, *GetParam().refused) << refusal->reason;
@@ -125,7 +140,24 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt},
         ScanCase{"NulCharacter", Utf16("<r/>"s + '\0', true, true), xml::Rule::Nul},
         ScanCase{"WithoutMarkOrDeclaration", Utf16("<r/>", true, false), xml::Rule::Nul},
-        ScanCase{"DeclaredAnotherEncoding", Utf16(Declared("ISO-8859-1", "<r/>"), true, true), xml::Rule::Encoding},
+        ScanCase{"MarkDeclaredAByteEncoding", Utf16(Declared("ISO-8859-1", "<r/>"), true, true),
+                 xml::Rule::MarkContradicts},
+        ScanCase{"DeclaredAByteEncoding", Utf16(Declared("ISO-8859-1", "<r/>"), true, false), xml::Rule::Utf16Mismatch},
+        // Declared in the other byte order, which a parser would switch to
+        // after the declaration: the file is refused, with a mark or without.
+        ScanCase{"LittleEndianMarkDeclaredBigEndian", Utf16(Declared("UTF-16BE", kMany), true, true),
+                 xml::Rule::MarkContradicts},
+        ScanCase{"BigEndianMarkDeclaredLittleEndian", Utf16(Declared("UTF-16LE", Nested(257)), false, true),
+                 xml::Rule::MarkContradicts},
+        ScanCase{"LittleEndianDeclaredBigEndian", Utf16(Declared("UTF-16BE", kMany), true, false),
+                 xml::Rule::Utf16Mismatch},
+        ScanCase{"BigEndianDeclaredLittleEndian", Utf16(Declared("UTF-16LE", Nested(257)), false, false),
+                 xml::Rule::Utf16Mismatch},
+        ScanCase{"LittleEndianDeclaredItself", Utf16(Declared("utf-16le", kAtLimit), true, false), std::nullopt},
+        ScanCase{"BigEndianMarkDeclaredItself", Utf16(Declared("UTF-16BE", kAtLimit), false, true), std::nullopt},
+        ScanCase{"LoneSurrogate", "\xFF\xFE" + Utf16("<r>", true, false) + "\x00\xD8"s + Utf16("</r>", true, false),
+                 xml::Rule::Undecodable},
+        ScanCase{"OddByteAtTheEnd", Utf16("<r/>", true, true) + "x", xml::Rule::Undecodable},
         ScanCase{"Utf32WithMark", "\xFF\xFE\0\0<\0\0\0/\0\0\0>\0\0\0"s, xml::Rule::Encoding},
         ScanCase{"Utf32BigEndian", "\0\0\0<\0\0\0r\0\0\0/\0\0\0>"s, xml::Rule::Encoding}),
     CaseName());
@@ -137,7 +169,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScanCase{"Undeclared", kAtLimit, std::nullopt},
         ScanCase{"Utf8WithMark", "\xEF\xBB\xBF" + Declared("utf-8", kAtLimit), std::nullopt},
-        ScanCase{"Utf8MarkDeclaredAnother", "\xEF\xBB\xBF" + Declared("GBK", "<r/>"), xml::Rule::Encoding},
+        ScanCase{"Utf8MarkDeclaredAnother", "\xEF\xBB\xBF" + Declared("GBK", "<r/>"), xml::Rule::MarkContradicts},
+        ScanCase{"Utf8MarkDeclaredUtf16", "\xEF\xBB\xBF" + Declared("UTF-16", "<r/>"), xml::Rule::MarkContradicts},
+        ScanCase{"Utf8Undecodable", "<r a='\xC0\xAF'/>", xml::Rule::Undecodable},
+        ScanCase{"Utf8Surrogate", "<r a='\xED\xA0\x80'/>", xml::Rule::Undecodable},
+        ScanCase{"AsciiDeclaredHoldsMore", Declared("US-ASCII", "<r a='\xC3\xA9'/>"), xml::Rule::Undecodable},
+        ScanCase{"AsciiAlias", Declared("ISO646-US", "<r/>"), std::nullopt},
+        // Only IANA's names and aliases.
+        ScanCase{"Utf8SpelledWithoutTheDash", Declared("UTF8", "<r/>"), xml::Rule::UnknownEncoding},
+        ScanCase{"AsciiSpelledShort", Declared("ASCII", "<r/>"), xml::Rule::UnknownEncoding},
+        // In EUC-KR, read through code page 949, a byte 0x80 to 0x9F is a
+        // lead byte, and one before markup is no text.
+        ScanCase{"EucKrC1BeforeCDataEnd", Declared("EUC-KR", "<r><![CDATA[\x81]]>" + Attributes(65) + "]]></r>"),
+                 xml::Rule::Undecodable},
+        ScanCase{"EucKrC1BeforeMarkup", Declared("EUC-KR", "<r>\x81<m/></r>"), xml::Rule::Undecodable},
+        ScanCase{"EucKrTwoBytes", Declared("EUC-KR", "<r a='\xB0\xA1'/>"), std::nullopt},
+        // Half-width katakana are single bytes 0xA1 to 0xDF in Shift_JIS.
+        ScanCase{"ShiftJisHalfWidthKatakanaBeforeMarkup",
+                 Declared("Shift_JIS", "<r a='\xB1'>\xB6<m b='\xDF'/>\xA1</r>"), std::nullopt},
         ScanCase{"Latin1", Declared("ISO-8859-1", "<r a='caf\xE9'/>"), std::nullopt},
         ScanCase{"Gbk", Declared("GBK", "<r a='\xD6\xD0'/>"), std::nullopt},
         ScanCase{"GbkOverTheLimit", Declared("GBK", "<r>\xD6\xD0" + Attributes(65) + "</r>"), xml::Rule::Attributes},
@@ -145,23 +194,46 @@ INSTANTIATE_TEST_SUITE_P(
                  Declared("Shift_JIS", "<r><![CDATA[\x81]]>" + Attributes(65) + "]]></r>"), std::nullopt},
         ScanCase{"ShiftJisOverTheLimit", Declared("Shift_JIS", "<r>\x81]" + Attributes(65) + "</r>"),
                  xml::Rule::Attributes},
-        ScanCase{"Gb18030FourBytes", Declared("GB18030", "<r a='\x81\x30\x81\x30'/>"), std::nullopt},
-        ScanCase{"EucJpThreeBytes", Declared("EUC-JP", "<r a='\x8F\xA1\xA1'/>"), std::nullopt},
+        ScanCase{"Gb18030FourBytes", Declared("GB18030", "<r a='\x81\x30\x89\x38'/>"), std::nullopt,
+                 "Wine lacks code page 54936"},
+        ScanCase{"EucJpTwoBytes", Declared("EUC-JP", "<r a='\xA4\xA2'/>"), std::nullopt},
+        // Bytes that Windows gives a C1 control or a private-use character
+        // are no text.
+        ScanCase{"Windows1252Undefined", Declared("windows-1252", "<r a='\x81'/>"), xml::Rule::Undecodable},
+        ScanCase{"GbkUserDefined", Declared("GBK", "<r a='\xAA\xA1'/>"), xml::Rule::Undecodable},
+        ScanCase{"Latin1Controls", Declared("ISO-8859-1", "<r a='\x85'/>"), std::nullopt},
         ScanCase{"LeadByteBeforeMarkup", Declared("GBK", "<r a='\x81'/>"), xml::Rule::Undecodable},
         ScanCase{"LeadByteLast", Declared("Big5", "<r/>\x81"), xml::Rule::Undecodable},
         ScanCase{"Ebcdic", "\x4C\x6F\xA7\x94\x93\x40\xA5\x85\x99\xA2\x89\x96\x95\x7E\x7F\xF1\x4B\xF0\x7F\x6F\x6E"s,
                  xml::Rule::Encoding},
-        ScanCase{"Utf7", Declared("UTF-7", "<r>+ADw-m a=+ACIAIg- b=+ACIAIg-/+AD4-</r>"), xml::Rule::Encoding},
-        ScanCase{"Iso2022Jp", Declared("ISO-2022-JP", "<r>\x1B$B$\"\x1B(B</r>"), xml::Rule::Encoding},
-        ScanCase{"Hz", Declared("HZ-GB-2312", "<r>~{<:~}</r>"), xml::Rule::Encoding},
-        ScanCase{"Ucs4Declared", Declared("UCS-4", "<r/>"), xml::Rule::Encoding},
-        ScanCase{"UnknownName", Declared("x-no-such", "<r/>"), xml::Rule::Encoding},
-        ScanCase{"Utf16DeclaredInBytes", Declared("UTF-16", "<r/>"), xml::Rule::Encoding},
+        ScanCase{"Utf7", Declared("UTF-7", "<r>+ADw-m a=+ACIAIg- b=+ACIAIg-/+AD4-</r>"), xml::Rule::UnknownEncoding},
+        ScanCase{"Iso2022Jp", Declared("ISO-2022-JP", "<r>\x1B$B$\"\x1B(B</r>"), xml::Rule::UnknownEncoding},
+        ScanCase{"Hz", Declared("HZ-GB-2312", "<r>~{<:~}</r>"), xml::Rule::UnknownEncoding},
+        ScanCase{"Ucs4Declared", Declared("UCS-4", "<r/>"), xml::Rule::UnknownEncoding},
+        ScanCase{"UnknownName", Declared("x-no-such", "<r/>"), xml::Rule::UnknownEncoding},
+        ScanCase{"Utf16DeclaredInBytes", Declared("UTF-16", "<r/>"), xml::Rule::Utf16Mismatch},
         ScanCase{"SingleQuotedDeclaration", "<?xml version='1.0' encoding = 'GBK' ?><r/>", std::nullopt},
         ScanCase{"UnquotedEncoding", "<?xml version=\"1.0\" encoding=GBK?><r/>", xml::Rule::Markup},
         ScanCase{"ProcessingInstructionNamedLikeTheDeclaration", "<?xml-stylesheet encoding=\"UTF-7\"?><r/>",
                  std::nullopt},
         ScanCase{"TextBeforeTheMarkup", "x<r/>", xml::Rule::Encoding}),
     CaseName());
+
+// UTF-8 is read many bytes at a time while they are ASCII: a byte that is
+// no text is found wherever it stands among them, and a character is not.
+TEST(Decode, FindsABadByteAtEveryPlaceInALongText)
+{
+    const std::string ascii = "<r a='" + std::string(300, 'x') + "'/>";
+    for (std::size_t at = 6; at < 306; ++at) {
+        std::string bad = ascii;
+        bad[at] = '\x80';
+        const auto refusal = Refusal(bad);
+        ASSERT_TRUE(refusal.has_value()) << at;
+        EXPECT_EQ(refusal->rule, xml::Rule::Undecodable) << at;
+        std::string good = ascii;
+        good.replace(at, 2, "\xC3\xA9");
+        EXPECT_FALSE(Refusal(good).has_value()) << at;
+    }
+}
 
 }  // namespace

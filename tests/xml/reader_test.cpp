@@ -254,6 +254,53 @@ INSTANTIATE_TEST_SUITE_P(XmlReader, EncodingTest,
                                            EncodedCase{"GbkDeclared", "gbk.xml", u"\u4E2D\u6587.dll", 1}),
                          CaseName());
 
+// The parser reads the text decoded at the door, whatever the declaration
+// names: a parser that switched to the declared encoding after the
+// declaration would read these values otherwise, or refuse the file.
+struct DeclaredCase {
+    const char* name;
+    std::string file;
+    const char16_t* value;
+};
+
+std::string Utf16Le(const std::string& ascii)
+{
+    std::string bytes;
+    for (const char c : ascii) bytes += std::string{c, '\0'};
+    return bytes;
+}
+
+class DeclaredEncodingTest : public ::testing::TestWithParam<DeclaredCase> {};
+
+TEST_P(DeclaredEncodingTest, ParsesTheDecodedText)
+{
+    const xml::DocumentPtr document = xml::ParseDocument(GetParam().file);
+    ASSERT_TRUE(document);
+    const xml::Node* root = xml::DocumentElement(*document);
+    ASSERT_NE(root, nullptr);
+    const auto rows = xml::ChildNodes(*document, *root);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(xml::Attribute(*document, *rows[0], "name"), Ansi(GetParam().value));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    XmlReader, DeclaredEncodingTest,
+    ::testing::Values(
+        DeclaredCase{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><m name=\"caf\xE9\"/></r>",
+                     u"caf\u00E9"},
+        DeclaredCase{"Koi8R", "<?xml version=\"1.0\" encoding=\"KOI8-R\"?><r><m name=\"\xE1\xC2\"/></r>",
+                     u"\u0410\u0431"},
+        DeclaredCase{"Gbk", "<?xml version=\"1.0\" encoding=\"gbk\"?><r><m name=\"\xD6\xD0\"/></r>", u"\u4E2D"},
+        DeclaredCase{"Utf16WithMark",
+                     "\xFF\xFE" + Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><m name=\"") +
+                         std::string("\xE9\0", 2) + Utf16Le("\"/></r>"),
+                     u"\u00E9"},
+        DeclaredCase{"Utf16WithoutMark",
+                     Utf16Le("<?xml version=\"1.0\" encoding=\"UTF-16LE\"?><r><m name=\"") + "\x2D\x4E" +
+                         Utf16Le("\"/></r>"),
+                     u"\u4E2D"}),
+    CaseName());
+
 struct HostileCase {
     const char* name;
     const char* file;

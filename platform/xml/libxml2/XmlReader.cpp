@@ -192,7 +192,7 @@ struct Load {
             if (textIsBlank && !preserveSpace) {
                 document.rows.pop_back();
                 if (positions) document.rowPositions.pop_back();
-            } else if (positions && !Converted()) {
+            } else if (positions) {
                 document.rowPositions.back() = Place(NodeKind::Text);
             }
         }
@@ -204,22 +204,16 @@ struct Load {
     Node& AddRow(NodeKind kind)
     {
         EndText();
-        if (positions) {
-            // A text's line, where the parser reads a converted copy.
-            document.rowPositions.push_back(kind != NodeKind::Text ? Place(kind) : Position{ctxt->input->line, 0});
-        }
+        // A text's position is taken once the text is known to be a row.
+        if (positions) document.rowPositions.push_back(kind != NodeKind::Text ? Place(kind) : Position{});
         Node& row = document.rows.emplace_back();
         row.kind = kind;
         return row;
     }
 
-    bool Converted() const { return ctxt->input->buf != nullptr && ctxt->input->buf->encoder != nullptr; }
-
-    // Where the parser stands in content; past the end where libxml2 reads
-    // a converted copy of it, whose offsets are not content's.
+    // Where the parser stands in content, which it reads unconverted.
     std::size_t Offset() const
     {
-        if (Converted()) return content.size() + 1;
         const xmlParserInput& in = *ctxt->input;
         // What xmlByteConsumed gives where nothing is converted, without its call.
         return static_cast<std::size_t>(in.consumed) + static_cast<std::size_t>(in.cur - in.base);
@@ -236,12 +230,9 @@ struct Load {
 
     // Where a node of kind starts: markup at the first '<' after the last
     // callback (text holds none), text at its first non-blank character.
-    // Where the parser reads a converted copy, the line it has reached and
-    // no column.
     Position Place(NodeKind kind)
     {
         if (!positions) return {};
-        if (Offset() > content.size()) return {ctxt->input->line, 0};
         // Plain pointers: this runs for every node, in every build.
         const char* const bytes = content.data();
         const std::size_t size = content.size();
@@ -477,8 +468,10 @@ int ReadPiece(void* unread, char* buffer, int length)
 }
 
 // Entity substitution, DTD loading, DTD attributes, validation, "huge" mode
-// and recovery all stay off.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+// and recovery all stay off. The text is UTF-8 whatever its declaration
+// says: the parser never switches to the encoding it names.
+constexpr int kParseOptions =
+    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES | XML_PARSE_IGNORE_ENC;
 
 xmlSAXHandler Callbacks()
 {
@@ -499,11 +492,13 @@ xmlSAXHandler Callbacks()
 
 }  // namespace
 
-DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positions positions)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions)
 {
     xmlInitParser();
     memoryFailed = false;
-    const QuietErrors quiet;
+    // Its handler records an error in it while the parse runs.
+    QuietErrors quiet;
+    const std::string_view content = decoded.text();
     Utf8ToCodePage toCodePage(HostCodePage());
     DocumentPtr document(new Document);
     // The values are the file's text, or near it: room for them all at once
@@ -520,9 +515,9 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positio
     // (libxml2's own xmlCreateIOParserCtxt leaks the buffer when it runs
     // out of memory.)
     std::string_view unread = content;
-    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateIO(ReadPiece, nullptr, &unread, XML_CHAR_ENCODING_NONE);
+    xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateIO(ReadPiece, nullptr, &unread, XML_CHAR_ENCODING_UTF8);
     if (buffer == nullptr) return Fail(status, LoadError::OutOfMemory);
-    const xmlParserInputPtr input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_NONE);
+    const xmlParserInputPtr input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_UTF8);
     if (input == nullptr) {
         xmlFreeParserInputBuffer(buffer);
         return Fail(status, LoadError::OutOfMemory);

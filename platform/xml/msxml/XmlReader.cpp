@@ -105,62 +105,7 @@ bool Configure(IXMLDOMDocument2& dom)
            SUCCEEDED(dom.setProperty(prohibitDtd.get(), prohibit));
 }
 
-// Whether the prolog holds a document type declaration, so that such a file
-// never reaches the parser. The prolog is ASCII: it is read in UTF-16 of
-// either byte order where the file starts that way, else byte by byte,
-// which holds for UTF-8 and the ANSI code pages.
-bool DeclaresDocumentType(const std::string& bytes)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    std::size_t offset = 0;
-    std::size_t step = 1;
-    bool bigEndian = false;
-    if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
-        offset = 3;
-    } else if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
-        offset = 2;
-        step = 2;
-        bigEndian = byte(0) == 0xFE;
-    } else if (bytes.size() >= 2 && (byte(0) == 0 || byte(1) == 0)) {
-        step = 2;
-        bigEndian = byte(0) == 0;
-    }
-    // The i-th character, or -1 past the end.
-    const auto at = [&](std::size_t i) -> long {
-        const std::size_t pos = offset + i * step;
-        if (pos + step > bytes.size()) return -1;
-        if (step == 1) return byte(pos);
-        return bigEndian ? byte(pos) << 8 | byte(pos + 1) : byte(pos) | byte(pos + 1) << 8;
-    };
-    const auto startsWith = [&](std::size_t i, std::string_view text) {
-        for (std::size_t k = 0; k < text.size(); ++k) {
-            if (at(i + k) != static_cast<unsigned char>(text[k])) return false;
-        }
-        return true;
-    };
-    // The position after the next end, or nullopt.
-    const auto skipPast = [&](std::size_t i, std::string_view end) -> std::optional<std::size_t> {
-        for (; at(i) >= 0; ++i) {
-            if (startsWith(i, end)) return i + end.size();
-        }
-        return std::nullopt;
-    };
-    for (std::size_t i = 0;;) {
-        const long c = at(i);
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            ++i;
-            continue;
-        }
-        std::optional<std::size_t> next;
-        if (startsWith(i, "<?")) next = skipPast(i + 2, "?>");
-        else if (startsWith(i, "<!--")) next = skipPast(i + 4, "-->");
-        else return startsWith(i, "<!DOCTYPE");
-        if (!next) return false;
-        i = *next;
-    }
-}
-
-ComPtr<IStream> StreamOf(const std::string& bytes)
+ComPtr<IStream> StreamOf(std::string_view bytes)
 {
     ComPtr<IStream> stream;
     if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return nullptr;
@@ -188,12 +133,22 @@ void Describe(IXMLDOMDocument2& dom, LoadStatus& status)
                        reason.get() == nullptr ? "" : WideToAnsi(reason.Text()));
 }
 
+// The text as UTF-8 bytes whose declaration, where it names an encoding,
+// names UTF-8: the parser has nothing left to decide.
+std::string_view AsUtf8(const DecodedText& decoded, std::string& spare)
+{
+    const std::string_view text = decoded.text();
+    if (decoded.declaredSize == 0 || decoded.encoding->form == Form::Utf8) return text;
+    spare.reserve(text.size());
+    spare.append(text.substr(0, decoded.declaredAt)).append("UTF-8");
+    spare.append(text.substr(decoded.declaredAt + decoded.declaredSize));
+    return spare;
+}
+
 }  // namespace
 
-DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positions)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions)
 {
-    if (DeclaresDocumentType(content)) return Fail(status, LoadError::DocumentType);
-
     // Fails where the host has not initialised COM on this thread.
     CLSID clsid{};
     ComPtr<IXMLDOMDocument> created;
@@ -205,6 +160,8 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positio
     if (FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) || !Configure(*document->dom.Get())) {
         return Fail(status, LoadError::Unavailable);
     }
+    std::string spare;
+    const std::string_view content = AsUtf8(decoded, spare);
     const ComPtr<IStream> stream = StreamOf(content);
     if (!stream) return Fail(status, LoadError::Unavailable);
 
@@ -219,9 +176,11 @@ DocumentPtr ParseScanned(const std::string& content, LoadStatus* status, Positio
         if (status != nullptr) Describe(*document->dom.Get(), *status);
         return Fail(status, LoadError::NotWellFormed);
     }
+    // The scan refuses a document type first; behind it, a parser that
+    // does not prohibit one (Wine's) has given it.
     ComPtr<IXMLDOMDocumentType> doctype;
     if (SUCCEEDED(document->dom->get_doctype(&doctype)) && doctype) return Fail(status, LoadError::DocumentType);
-    // In every encoding that the scan lets through, ':' has a byte of 0x3A.
+    // In UTF-8, ':' is the byte 0x3A and no other character holds one.
     const auto* const bytes = reinterpret_cast<const unsigned char*>(content.data());
     document->unprefixed = FindByte(bytes, bytes + content.size(), ':') == bytes + content.size();
     return document;

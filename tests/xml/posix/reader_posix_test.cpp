@@ -1,6 +1,7 @@
 // The XML reader on POSIX systems: files that only they have.
 #include "xml/ReaderTest.h"
 #include "runtime/NativeFile.h"
+#include "xml/DocumentFile.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
@@ -163,14 +164,55 @@ TEST(XmlReaderPosix, GivesPositionsFarPastWhatTheParserReadsAtOnce)
     }
 }
 
-TEST(XmlReaderPosix, GivesLinesButNoColumnWhereTheFileIsConverted)
+// A file decoded at the door gives the positions of its characters: a
+// double-byte character, or a UTF-16 unit, is one column.
+TEST(XmlReaderPosix, GivesLinesAndColumnsInADecodedFile)
 {
-    const Loaded loaded = LoadQuietly(Fixture("gbk.xml"));
-    ASSERT_TRUE(loaded.document) << loaded.status.message;
-    for (const xml::Node* row : Rows(loaded)) {
-        EXPECT_GT(xml::LineOf(*loaded.document, *row), 0);
-        EXPECT_EQ(xml::ColumnOf(*loaded.document, *row), 0);
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?>\n<r>\n  <m name=\"\xD6\xD0\"/><m/>\n</r>\n";
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string("<r>\n  <m name=\"") ) utf16 += std::string{c, '\0'};
+    utf16 += "\x2D\x4E";
+    for (const char c : std::string("\"/><m/>\n</r>\n")) utf16 += std::string{c, '\0'};
+    const TempDir dir;
+    for (const auto& [file, line] : {std::pair{gbk, 3}, std::pair{utf16, 2}}) {
+        const Loaded loaded = LoadQuietly(dir.Write("PortalVer.cfg", file).string());
+        ASSERT_TRUE(loaded.document) << loaded.status.message;
+        const auto rows = Rows(loaded);
+        ASSERT_EQ(rows.size(), 2u);
+        EXPECT_EQ(xml::LineOf(*loaded.document, *rows[0]), line);
+        EXPECT_EQ(xml::ColumnOf(*loaded.document, *rows[0]), 3);
+        EXPECT_EQ(xml::LineOf(*loaded.document, *rows[1]), line);
+        EXPECT_EQ(xml::ColumnOf(*loaded.document, *rows[1]), 16);
     }
+}
+
+// The reader's own checks behind the scan, reached without it: a document
+// type stops the parse at once, and so do the limits.
+TEST(XmlReaderPosix, RefusesWhatTheScanRefusesWithoutIt)
+{
+    const auto parse = [](const std::string& text, xml::LoadStatus& status) {
+        xml::DecodedText decoded;
+        decoded.file = text;
+        decoded.encoding = xml::FindEncoding("UTF-8");
+        return xml::ParseScanned(decoded, &status, xml::Positions::Keep);
+    };
+    xml::LoadStatus status;
+    EXPECT_FALSE(parse("<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", status));
+    EXPECT_EQ(status.error, xml::LoadError::DocumentType);
+    const auto repeated = [](const std::string& piece, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i) text += piece;
+        return text;
+    };
+    // At the limit it loads; a level more, and the parse stops.
+    EXPECT_TRUE(parse(repeated("<a>", xml::kMaxDepth) + repeated("</a>", xml::kMaxDepth), status));
+    EXPECT_FALSE(parse(repeated("<a>", xml::kMaxDepth) + "<d/>" + repeated("</a>", xml::kMaxDepth), status));
+    EXPECT_EQ(status.message, "elements nested too deeply");
+    std::string wide = "<r><m";
+    for (int i = 0; i < xml::kMaxAttributes; ++i) wide += " a" + std::to_string(i) + "=''";
+    EXPECT_TRUE(parse(wide + "/></r>", status));
+    EXPECT_FALSE(parse(wide + " b=''/></r>", status));
+    EXPECT_EQ(status.message, "an element with too many attributes");
 }
 
 }  // namespace

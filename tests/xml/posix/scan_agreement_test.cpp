@@ -1,5 +1,6 @@
 // Every input of the scan's fuzz target, seeds and finds, through the scan
 // and through libxml2 again: the two agree on each.
+#include "EncodingMutations.h"
 #include "ScanAgreement.h"
 #include "support/TempDir.h"
 
@@ -24,6 +25,28 @@ TEST(ScanAgreement, EveryFuzzInputAgreesWithTheParser)
         }
     }
     EXPECT_GT(files, 20);
+}
+
+// The fuzz target's encoding mutations, a few dozen on each seed: the
+// families around each file (its mark, its declaration, its byte order, a
+// byte other than ASCII before markup) agree with the parser too.
+TEST(ScanAgreement, EveryEncodingMutationOfTheSeedsAgrees)
+{
+    std::minstd_rand random(1);
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(KX_FUZZ_DIR) / "corpus/scan")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string seed{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        std::string file = seed;
+        for (int i = 0; i < 40; ++i) {
+            // Mutations build on each other, and start again from the seed.
+            file = i % 8 == 0 ? seed : scan_agreement::MutateEncoding(file, random);
+            SCOPED_TRACE(entry.path().string() + " #" + std::to_string(i));
+            scan_agreement::Check(file);
+            ++files;
+        }
+    }
+    EXPECT_GT(files, 800);
 }
 
 // The reference parse sees what the scan must: were its limits not lifted,

@@ -1,6 +1,7 @@
 // The XML reader on Windows: devices, pipes, threads without COM, and its
 // attribute lookup against a second reading of the same file.
 #include "xml/ReaderTest.h"
+#include "xml/DocumentFile.h"
 #include "xml/msxml/ExactAttribute.h"
 
 #include <windows.h>
@@ -290,6 +291,22 @@ TEST(XmlReaderWin32, RefusesADocumentTypeBeforeAnyParserSeesIt)
     xml::LoadStatus status;
     std::thread([&] { xml::LoadDocument(path, &status); }).join();
     EXPECT_EQ(status.error, xml::LoadError::Unavailable);
+}
+
+// Behind the scan, the reader refuses a document type itself: the parser is
+// set to prohibit one, and where it loads one all the same (Wine's), the
+// document that holds it is refused.
+TEST(XmlReaderWin32, TheParserRefusesADocumentTypeWithoutTheScan)
+{
+    const std::string text = "<!DOCTYPE r [<!ENTITY e \"x\">]><r><m name=\"&e;\" ver=\"2\"/></r>";
+    xml::DecodedText decoded;
+    decoded.file = text;
+    decoded.encoding = xml::FindEncoding("UTF-8");
+    xml::LoadStatus status;
+    EXPECT_FALSE(xml::ParseScanned(decoded, &status, xml::Positions::Keep));
+    EXPECT_TRUE(status.error == xml::LoadError::NotWellFormed || status.error == xml::LoadError::DocumentType);
+    decoded.file = "<r><m name=\"x\" ver=\"2\"/></r>";
+    EXPECT_TRUE(xml::ParseScanned(decoded, &status, xml::Positions::Keep));
 }
 
 }  // namespace

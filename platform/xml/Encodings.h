@@ -1,0 +1,75 @@
+// The encodings a portal version file may be written in, one table for
+// every platform, and the one decoding of a file into the text that both the
+// scan and the parser read.
+#pragma once
+
+#include "Prescan.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace xml {
+
+enum class Form : unsigned char {
+    Utf8,     // validated, not converted
+    Ascii,    // as UTF-8, ASCII only
+    Utf16Le,  // decoded here, on every platform alike
+    Utf16Be,
+    Bytes,    // by the platform's converter
+};
+
+struct Encoding {
+    std::string_view name;                    // IANA's registered name
+    std::span<const std::string_view> aliases;  // IANA's aliases; no other spelling is read
+    Form form;
+    unsigned codePage;      // the Windows code page that decodes it
+    const char* converter;  // iconv's name of the converter that decodes as that code page does
+    bool controls = false;  // bytes 0x80 to 0x9F are the C1 controls, as in the ISO 8859 encodings
+};
+
+// Every encoding read, in the order the README lists them.
+std::span<const Encoding> Encodings();
+
+// The encoding of that name or one of its aliases, in any letter case; null
+// for any other spelling.
+const Encoding* FindEncoding(std::string_view name);
+
+// A file as the scan and the parser read it: UTF-8 without a byte-order
+// mark, in which the XML declaration, where there is one, still names the
+// file's own encoding.
+struct DecodedText {
+    std::string_view file;  // the file itself, where it is its own text (UTF-8)
+    std::string storage;    // the text otherwise
+    bool converted = false;
+    const Encoding* encoding = nullptr;
+    std::size_t declaredAt = 0, declaredSize = 0;  // the declared name in text(); size 0 where none is declared
+
+    std::string_view text() const { return converted ? std::string_view(storage) : file; }
+};
+
+// The file's encoding, found from its first bytes (a byte-order mark; else
+// UTF-16 by the "<?" of a declaration in either byte order; else the
+// declaration's name; else UTF-8), and its whole text decoded from it; or
+// why it cannot be. The result may point into file, which must outlive it.
+std::variant<DecodedText, Refusal> Decode(std::string_view file);
+
+// The encoding declared at the start of ASCII-compatible text: empty when
+// there is no declaration or it names none, nullopt when the declaration is
+// not one that a parser reads.
+std::optional<std::string_view> DeclaredEncoding(std::string_view text);
+
+// Bytes in a byte encoding (Form::Bytes) as UTF-8, appended to utf8; false
+// where some of them are no text in it. The platform's converter: one
+// backend on each platform.
+bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8);
+
+// As ConvertToUtf8, where a C1 control (but in an encoding whose controls
+// they are) or a private-use character is no text either: Windows gives
+// those to bytes that its code page leaves undefined, where iconv refuses
+// them.
+bool DecodeBytes(std::string_view bytes, const Encoding& encoding, std::string& utf8);
+
+}  // namespace xml

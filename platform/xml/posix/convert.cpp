@@ -1,0 +1,53 @@
+// The converter of byte encodings on Linux: iconv, with the converter that
+// the table names, strictly: a byte sequence it cannot decode fails the
+// whole text.
+#include "xml/Encodings.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <memory>
+#include <new>
+
+namespace xml {
+
+bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8)
+{
+    const iconv_t cd = iconv_open("UTF-8", encoding.converter);
+    // Every converter of the table is glibc's own: failing to open one is
+    // the process's lack, not the file's fault.
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        if (errno == ENOMEM) throw std::bad_alloc();
+        return false;
+    }
+    const std::unique_ptr<void, int (*)(iconv_t)> closing(cd, iconv_close);
+    const std::size_t start = utf8.size();
+    // Room for every byte to take three, as a double-byte character may.
+    utf8.resize(start + bytes.size() * 3 / 2 + 16);
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t inLeft = bytes.size();
+    std::size_t written = start;
+    bool whole = true;
+    // Once all is read, a call without input writes what a converter that
+    // combines characters still holds.
+    for (bool flushed = false; !flushed;) {
+        char* out = utf8.data() + written;
+        std::size_t outLeft = utf8.size() - written;
+        const bool reading = inLeft > 0;
+        const std::size_t rc = iconv(cd, reading ? &in : nullptr, reading ? &inLeft : nullptr, &out, &outLeft);
+        written = static_cast<std::size_t>(out - utf8.data());
+        if (rc == static_cast<std::size_t>(-1) && errno == E2BIG) {
+            utf8.resize(utf8.size() * 2);
+            continue;
+        }
+        // EILSEQ, or EINVAL for a sequence cut off at the end.
+        if (rc == static_cast<std::size_t>(-1)) {
+            whole = false;
+            break;
+        }
+        flushed = !reading;
+    }
+    utf8.resize(whole ? written : start);
+    return whole;
+}
+
+}  // namespace xml
