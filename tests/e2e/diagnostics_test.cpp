@@ -31,11 +31,9 @@ class ExplainTest : public ::testing::TestWithParam<ExplainCase> {};
 
 TEST_P(ExplainTest, GivesTheLibrarysAnswerAndWhy)
 {
+    // The plain answer on each of these installations is AnswerTest's; and
+    // explain checks its answer against the export's itself.
     const ExplainCase& c = GetParam();
-    const RunResult plain = Portalver({c.appDir});
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    EXPECT_EQ(plain.out, std::to_string(c.answer) + "\n");
-
     const RunResult text = Portalver({"explain", c.appDir});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("Answer\n  " + std::to_string(c.answer) + ": " + c.reason), std::string::npos) << text.out;
