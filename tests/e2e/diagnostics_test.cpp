@@ -307,4 +307,19 @@ TEST(Lint, EachMessageIsOneLineAtWhereItsNodeStarts)
                               "only a module path that ends in a separator\n");
 }
 
+
+TEST(Lint, ALineEndInAQuotedValueIsOneBlank)
+{
+    // A CRLF is one line end; one after a blank adds none.
+    const TempDir dir;
+    const std::string file = dir.Write("PortalVer.cfg", "<r>\n<m name=\"a.dll\" ver=\"1&#13;&#10;2\"/>\n"
+                                                        "<m name=\"b.dll\" ver=\"1 &#10;2\"/>\n</r>\n")
+                                 .string();
+    const RunResult result = Portalver({"lint", file});
+    EXPECT_EQ(result.exitCode, 0);
+    const bool placed = std::string(KX_PLATFORM) != "win32";
+    const std::string warning = " warning: ver \"1 2\" counts for neither version: only \"1\" and \"2\" do\n";
+    EXPECT_EQ(result.out, file + (placed ? ":2:1:" : ":") + warning + file + (placed ? ":3:1:" : ":") + warning);
+}
+
 }  // namespace
