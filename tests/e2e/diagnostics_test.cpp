@@ -31,11 +31,9 @@ class ExplainTest : public ::testing::TestWithParam<ExplainCase> {};
 
 TEST_P(ExplainTest, GivesTheLibrarysAnswerAndWhy)
 {
+    // The plain answer on each of these installations is AnswerTest's; and
+    // explain checks its answer against the export's itself.
     const ExplainCase& c = GetParam();
-    const RunResult plain = Portalver({c.appDir});
-    ASSERT_EQ(plain.exitCode, 0) << plain.err;
-    EXPECT_EQ(plain.out, std::to_string(c.answer) + "\n");
-
     const RunResult text = Portalver({"explain", c.appDir});
     ASSERT_EQ(text.exitCode, 0) << text.err;
     EXPECT_NE(text.out.find("Answer\n  " + std::to_string(c.answer) + ": " + c.reason), std::string::npos) << text.out;
@@ -307,6 +305,21 @@ TEST(Lint, EachMessageIsOneLineAtWhereItsNodeStarts)
                               g + " warning: ver \" 2 \" counts for neither version: only \"1\" and \"2\" do\n" + t +
                               " warning: text among the rows is a row of its own, with an empty name, which matches "
                               "only a module path that ends in a separator\n");
+}
+
+
+TEST(Lint, ALineEndInAQuotedValueIsOneBlank)
+{
+    // A CRLF is one line end; one after a blank adds none.
+    const TempDir dir;
+    const std::string file = dir.Write("PortalVer.cfg", "<r>\n<m name=\"a.dll\" ver=\"1&#13;&#10;2\"/>\n"
+                                                        "<m name=\"b.dll\" ver=\"1 &#10;2\"/>\n</r>\n")
+                                 .string();
+    const RunResult result = Portalver({"lint", file});
+    EXPECT_EQ(result.exitCode, 0);
+    const bool placed = std::string(KX_PLATFORM) != "win32";
+    const std::string warning = " warning: ver \"1 2\" counts for neither version: only \"1\" and \"2\" do\n";
+    EXPECT_EQ(result.out, file + (placed ? ":2:1:" : ":") + warning + file + (placed ? ":3:1:" : ":") + warning);
 }
 
 }  // namespace

@@ -218,4 +218,35 @@ TEST_F(FaultTest, AQueryThatRunsOutAnswersOrPassesTheFailureOn)
     EXPECT_GT(raised, 0);
 }
 
+
+TEST_F(FaultTest, ALoadThatRunsOutWhileTheTableGrowsLeavesAKeyForEachRow)
+{
+    // From a table of one row, freshly made each time, so that its rows and
+    // keys must grow for the larger file.
+    Rows many;
+    for (int i = 0; i < 40; ++i) many.emplace_back("grown" + std::to_string(i) + ".dll", "2");
+    const std::string path = root() + "AppComs\\Main\\PortalVer.cfg";
+    long failing = 0;
+    for (long n = 1;; ++n) {
+        PortalVerTable = TPortalVerTable{};
+        WritePortalVer(Xml({{"old.dll", "1"}}));
+        ASSERT_TRUE(LoadPortalVer(path));
+        WritePortalVer(Xml(many));
+        xmlResetLastError();
+        FailAllocation(n);
+        LoadPortalVer(path);
+        const long made = AllocationsSinceArmed();
+        FailAllocation(0);
+        xmlResetLastError();
+        if (made < n) break;  // nothing failed any more
+
+        ++failing;
+        ASSERT_EQ(PortalVerTable.NameKeys.size(), PortalVerTable.Rows.size()) << "allocation " << n;
+        AnsiString ver;
+        FindSubAppVer("grown39.dll", ver);
+        EXPECT_TRUE(ver == "2" || ver == "unKnow") << "allocation " << n << ": " << ver;
+    }
+    EXPECT_GT(failing, 10);
+}
+
 }  // namespace

@@ -296,3 +296,35 @@ TEST(ModuleLib, FuzzInputsStillReadSafely)
 }
 
 }  // namespace
+
+namespace {
+
+// Section and key names match whatever the case of their ASCII letters,
+// and only of those: a letter outside ASCII whose capital differs from it
+// by the same bit, in Latin-1 as in UTF-8, is another name.
+TEST(ModuleLib, ReadIniValueIntFoldsTheCaseOfAsciiLettersAlone)
+{
+    struct Case {
+        const char* text;
+        const char* section;
+        const char* key;
+        bool found;
+    };
+    const Case cases[] = {
+        {"[Stat\xC3\xA9]\nK\xC3\xA9y=1\n", "STAT\xC3\xA9", "k\xC3\xA9Y", true},
+        {"[Stat\xC3\xA9]\nKey=1\n", "Stat\xC3\x89", "Key", false},
+        {"[Static]\nK\xC3\xA9y=1\n", "Static", "K\xC3\x89y", false},
+        {"[Stat\xE9]\nK\xE9y=1\n", "sTAT\xE9", "K\xE9Y", true},
+        {"[Stat\xE9]\nKey=1\n", "Stat\xC9", "Key", false},
+        {"[Static]\nK\xC9y=1\n", "Static", "K\xE9y", false},
+    };
+    const TempDir dir;
+    for (const Case& c : cases) {
+        const std::string file = dir.Write("KXStatic.cfg", c.text).string();
+        std::int32_t value = -12345;
+        EXPECT_EQ(ReadIniValueInt(file, c.section, c.key, 0, &value), c.found) << c.text;
+        EXPECT_EQ(value, c.found ? 1 : -12345) << c.text;
+    }
+}
+
+}  // namespace

@@ -239,4 +239,18 @@ TEST_P(FailureTest, AModuleLibraryFailurePassesOutUnchanged)
 
 INSTANTIATE_TEST_SUITE_P(Query, FailureTest, ::testing::ValuesIn(kModuleLibFailures), CaseName());
 
+
+TEST_F(InstallationTest, ANullRootReadsNoPortalVersionFileInTheWorkingFolder)
+{
+    // Where an empty root finds a file that answers 2.
+    dir.Write("AppComs/Main/PortalVer.cfg", kTwoRows);
+    AddSubApp("QUOTE", "a.dll");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::int32_t answer = getPortalInVersion(nullptr, 0);
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(answer, 1);
+    EXPECT_TRUE(PortalVerTable.Rows.empty());
+}
+
 }  // namespace

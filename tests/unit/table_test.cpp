@@ -242,4 +242,25 @@ TEST_F(TableTest, AFolderInPlaceOfTheFileFailsToLoad)
     EXPECT_FALSE(LoadPortalVer(path()));
 }
 
+
+TEST_F(TableTest, AReloadHoldsTheNewFilesTextsAlone)
+{
+    // However often a file is loaded again, the text holds its rows' texts
+    // and nothing else.
+    const auto textOfRows = [] {
+        std::size_t bytes = 0;
+        for (std::size_t i = 0; i < PortalVerTable.Rows.size(); ++i) bytes += RowName(i).size() + RowVer(i).size();
+        return bytes;
+    };
+    const std::string file = "<r>" + Row("a.dll", "2") + Row("bb.dll", "01") + Row("c.dll", "3") + "</r>";
+    for (int load = 0; load < 3; ++load) {
+        ASSERT_TRUE(Load(file));
+        EXPECT_EQ(PortalVerTable.Text.size(), std::size_t{5 + 1 + 6 + 2 + 5 + 1}) << load;
+        EXPECT_EQ(PortalVerTable.Text.size(), textOfRows()) << load;
+    }
+    ASSERT_TRUE(Load("<r>" + Row("z.dll", "1") + "</r>"));
+    EXPECT_EQ(PortalVerTable.Text.size(), std::size_t{6});
+    EXPECT_EQ(Rows(), (std::vector<std::pair<std::string, std::string>>{{"z.dll", "1"}}));
+}
+
 }  // namespace

@@ -491,4 +491,45 @@ TEST_P(MalformedTest, FailsWithTheParsersReason)
 
 INSTANTIATE_TEST_SUITE_P(XmlReader, MalformedTest, ::testing::ValuesIn(kMalformed), CaseName());
 
+
+TEST(XmlReader, RefusesANamespaceErrorAfterTheDocumentElement)
+{
+    // A processing instruction's target may hold no colon; after the
+    // document element, where the parse has nothing left to build, that
+    // still fails the load. The same without the colon loads.
+    const TempDir dir;
+    const Loaded loaded = LoadText(dir, "<r><m name=\"a\"/></r><?ab?>");
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    EXPECT_EQ(Rows(loaded).size(), 1u);
+    if (UnderWine()) GTEST_SKIP() << "a limit of the test platform: Wine's MSXML takes a colon in a target";
+    for (const char* text : {"<r><m name=\"a\"/></r><?a:b?>", "<r><m name=\"a\"/></r>\n<!---->\n<?a:b c?>\n"}) {
+        const Loaded refused = LoadText(dir, text);
+        EXPECT_FALSE(refused.document) << text;
+        EXPECT_EQ(refused.status.error, xml::LoadError::NotWellFormed) << text;
+    }
+}
+
+// A name that only begins as a namespace declaration's does is an
+// attribute's like any other; a declaration is never one, asked for or
+// listed, in a file that holds no colon anywhere as in one that does.
+TEST(XmlReader, TellsNamespaceDeclarationsFromNamesThatBeginLikeThem)
+{
+    const TempDir dir;
+    for (const char* text : {"<r><m xmlnsx=\"1\" xmlns=\"d\" xmlns-=\"2\" name=\"a\"/></r>",
+                             "<r xmlns:p=\"urn:p\"><m xmlnsx=\"1\" xmlns=\"d\" xmlns-=\"2\" name=\"a\"/></r>"}) {
+        const Loaded loaded = LoadText(dir, text);
+        ASSERT_TRUE(loaded.document) << loaded.status.message;
+        const auto rows = Rows(loaded);
+        ASSERT_EQ(rows.size(), 1u) << text;
+        EXPECT_EQ(xml::AttributeNames(*loaded.document, *rows[0]),
+                  (std::vector<AnsiString>{"xmlnsx", "xmlns-", "name"}))
+            << text;
+        EXPECT_EQ(Attr(loaded, rows[0], "xmlnsx"), Ansi(u"1")) << text;
+        EXPECT_EQ(Attr(loaded, rows[0], "xmlns-"), Ansi(u"2")) << text;
+        EXPECT_EQ(Attr(loaded, rows[0], "name"), Ansi(u"a")) << text;
+        EXPECT_EQ(Attr(loaded, rows[0], "xmlns"), std::nullopt) << text;
+        EXPECT_EQ(Attr(loaded, rows[0], "xmlns:p"), std::nullopt) << text;
+    }
+}
+
 }  // namespace

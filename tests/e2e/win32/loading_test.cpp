@@ -73,11 +73,14 @@ TEST_F(LoadingTest, TheFunctionRemovesItsOwnArguments)
     std::uintptr_t before = 0;
     std::uintptr_t after = 0;
     std::int32_t answers = 0;
+    // A callee that left its arguments, or took more, moves the stack by
+    // their 8 bytes at each call: a few calls show it.
+    constexpr int kCalls = 16;
     asm volatile("movl %%esp, %0" : "=r"(before));
-    for (int i = 0; i < 1000000; ++i) answers += query(nullptr, i) == 1;
+    for (int i = 0; i < kCalls; ++i) answers += query(nullptr, i) == 1;
     asm volatile("movl %%esp, %0" : "=r"(after));
     EXPECT_EQ(after, before);
-    EXPECT_EQ(answers, 1000000);
+    EXPECT_EQ(answers, kCalls);
     FreeLibrary(library);
 }
 
