@@ -7,31 +7,29 @@ else()
   set(CPACK_GENERATOR TGZ)
 endif()
 
-# The integration notes are the README's sections of these names, with
-# their subsections (less how the project tests itself): all that an
-# integrator needs without the source tree.
-file(READ ${PROJECT_SOURCE_DIR}/README.md kx_readme)
-set(kx_notes "")
-foreach(section IN ITEMS "Integrating the library" "The installation layout" "Under bad input and failure")
-  string(FIND "${kx_readme}" "\n## ${section}\n" kx_begin)
+# The integration notes are docs/integrating.md from its first section on,
+# and the sections of docs/file-format.md that an integrator needs too: all
+# that an integrator needs without the source tree.
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/docs/integrating.md ${PROJECT_SOURCE_DIR}/docs/file-format.md)
+file(READ ${PROJECT_SOURCE_DIR}/docs/integrating.md kx_doc)
+string(FIND "${kx_doc}" "\n## " kx_begin)
+math(EXPR kx_begin "${kx_begin} + 1")
+string(SUBSTRING "${kx_doc}" ${kx_begin} -1 kx_notes)
+file(READ ${PROJECT_SOURCE_DIR}/docs/file-format.md kx_doc)
+foreach(section IN ITEMS "The installation layout" "Under bad input and failure")
+  string(FIND "${kx_doc}" "\n## ${section}\n" kx_begin)
   if(kx_begin EQUAL -1)
-    message(FATAL_ERROR "README.md has no section \"${section}\"")
+    message(FATAL_ERROR "docs/file-format.md has no section \"${section}\"")
   endif()
   math(EXPR kx_begin "${kx_begin} + 1")
-  string(SUBSTRING "${kx_readme}" ${kx_begin} -1 kx_section)
+  string(SUBSTRING "${kx_doc}" ${kx_begin} -1 kx_section)
   string(FIND "${kx_section}" "\n## " kx_end)
   string(SUBSTRING "${kx_section}" 0 ${kx_end} kx_section)
-  # How the project tests itself is told from its source tree, which the
-  # package does not hold.
-  string(FIND "${kx_section}" "\nHow this is tested:\n" kx_end)
-  if(NOT kx_end EQUAL -1)
-    math(EXPR kx_end "${kx_end} + 1")
-    string(SUBSTRING "${kx_section}" 0 ${kx_end} kx_section)
-  endif()
-  string(APPEND kx_notes "${kx_section}\n")
+  string(APPEND kx_notes "\n${kx_section}")
 endforeach()
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/INTEGRATING.md
-     CONTENT "# KxMorvVer ${PROJECT_VERSION}\n\n${kx_notes}" @ONLY)
+     CONTENT "# KxMorvVer ${PROJECT_VERSION}: integrating the library\n\n${kx_notes}" @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/INTEGRATING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/SECURITY.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
 

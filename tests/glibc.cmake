@@ -1,4 +1,4 @@
-# The glibc that the integration notes (README) name as the least that
+# The glibc that the integration notes (NOTES) name as the least that
 # LIBRARY needs is the newest symbol version it asks of glibc.
 cmake_minimum_required(VERSION 3.25)
 execute_process(COMMAND "${OBJDUMP}" -T "${LIBRARY}" OUTPUT_VARIABLE dump COMMAND_ERROR_IS_FATAL ANY)
@@ -10,7 +10,7 @@ foreach(version IN LISTS versions)
     set(newest ${version})
   endif()
 endforeach()
-file(READ "${README}" readme)
-if(NOT readme MATCHES "needs glibc ([0-9.]+) or later" OR NOT CMAKE_MATCH_1 VERSION_EQUAL newest)
-  message(FATAL_ERROR "README names glibc [${CMAKE_MATCH_1}] as the least; ${LIBRARY} asks for glibc ${newest}")
+file(READ "${NOTES}" notes)
+if(NOT notes MATCHES "needs glibc ([0-9.]+) or later" OR NOT CMAKE_MATCH_1 VERSION_EQUAL newest)
+  message(FATAL_ERROR "${NOTES} names glibc [${CMAKE_MATCH_1}] as the least; ${LIBRARY} asks for glibc ${newest}")
 endif()

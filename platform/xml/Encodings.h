@@ -30,7 +30,7 @@ struct Encoding {
     bool controls = false;  // bytes 0x80 to 0x9F are the C1 controls, as in the ISO 8859 encodings
 };
 
-// Every encoding read, in the order the README lists them.
+// Every encoding read, in the order docs/file-format.md lists them.
 std::span<const Encoding> Encodings();
 
 // The encoding of that name or one of its aliases, in any letter case; null

@@ -2,7 +2,7 @@
 #pragma once
 
 // Whether the tests run under Wine, whose MSXML differs from the platform's
-// own in ways the README lists as limits of the test platform.
+// own in ways docs/testing.md lists as limits of the test platform.
 bool UnderWine();
 
 // Whether the tests run under the sanitizers, which make the library several

@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"a.dll"}, 2, 1},
         PlatformCase{"ShiftJis", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r><m name=\"a.dll\" ver=\"2\"/></r>",
                      {u"a.dll"}, 2, 1},
-        // Each encoding that the README lists loads on both platforms.
+        // Each encoding that docs/file-format.md lists loads on both platforms.
         PlatformCase{"Koi8R", Declared("KOI8-R", "\xE1"), {u"\u0410.dll"}, 2, 1},
         PlatformCase{"Gb2312", Declared("GB2312", "\xD6\xD0"), {u"\u4E2D.dll"}, 2, 1},
         PlatformCase{"Big5", Declared("Big5", "\xA4\xA4"), {u"\u4E2D.dll"}, 2, 1},

@@ -147,10 +147,10 @@ INSTANTIATE_TEST_SUITE_P(EncodingTable, ByteRangeTest, ::testing::ValuesIn(ByteE
                              return name;
                          });
 
-// The README's table of encodings is this table, row for row.
-TEST(EncodingTable, IsTheReadmesTable)
+// The documented table of encodings is this table, row for row.
+TEST(EncodingTable, IsTheDocumentedTable)
 {
-    std::ifstream in(KX_README);
+    std::ifstream in(KX_FILE_FORMAT_DOC);
     std::vector<std::string> rows;
     bool inSection = false;
     for (std::string line; std::getline(in, line);) {
