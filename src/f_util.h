@@ -23,7 +23,10 @@ struct TInfo {
 };
 
 // The rows of the last portal version file loaded, in document order. Every
-// Name and Ver is in one text. Each name's key, a byte, stands side by side
+// Name and Ver is in one text, not a string each: a file of many rows then
+// costs a few allocations and 16 bytes a row, and a load can append the new
+// texts before it drops the old ones that unread rows still stand on. Each
+// name's key, a byte, stands side by side
 // with the others', so that a lookup passes the rows of other keys at the
 // speed of memchr; a second byte, its check, tells most of the rest apart
 // before their names are read. Empty while no file has loaded; a failed load
