@@ -108,25 +108,6 @@ Refusal Undecodable(const Encoding& encoding)
 
 bool IsUtf16(const Encoding& encoding) { return encoding.form == Form::Utf16Le || encoding.form == Form::Utf16Be; }
 
-// The length of the well-formed UTF-8 character at s[i], or 0: no overlong
-// form, no surrogate, nothing past U+10FFFF, nothing cut off.
-std::size_t Utf8Character(std::string_view s, std::size_t i)
-{
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    const std::size_t length = Utf8SequenceLength(byte(0));
-    if (length == 1 || length > s.size() - i) return 0;
-    unsigned low = 0x80, high = 0xBF;
-    if (byte(0) == 0xE0) low = 0xA0;
-    if (byte(0) == 0xED) high = 0x9F;
-    if (byte(0) == 0xF0) low = 0x90;
-    if (byte(0) == 0xF4) high = 0x8F;
-    if (byte(1) < low || byte(1) > high) return 0;
-    for (std::size_t k = 2; k < length; ++k) {
-        if ((byte(k) & 0xC0) != 0x80) return 0;
-    }
-    return length;
-}
-
 // Whether s is UTF-8 throughout (ascii: ASCII throughout). Sixty-four bytes
 // at a time while they are ASCII, as most of a file is: this reads every
 // byte of every file.
@@ -152,7 +133,7 @@ bool IsUtf8(std::string_view s, bool ascii)
                 ++i;
                 continue;
             }
-            const std::size_t length = ascii ? 0 : Utf8Character(s, i);
+            const std::size_t length = ascii ? 0 : Utf8CharacterLength(s.substr(i));
             if (length == 0) return false;
             i += length;
         }

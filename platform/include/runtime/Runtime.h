@@ -60,6 +60,29 @@ inline std::size_t Utf8SequenceLength(unsigned char lead)
     return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
 }
 
+// The length of the well-formed UTF-8 character, ASCII included, that s
+// starts with; 0 where it starts with none: no overlong form, no surrogate,
+// nothing past U+10FFFF, nothing cut off.
+inline std::size_t Utf8CharacterLength(std::string_view s)
+{
+    if (s.empty()) return 0;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    if (byte(0) < 0x80) return 1;
+    const std::size_t length = Utf8SequenceLength(byte(0));
+    if (length == 1 || length > s.size()) return 0;
+    // The second byte's range depends on the first.
+    unsigned low = 0x80, high = 0xBF;
+    if (byte(0) == 0xE0) low = 0xA0;
+    if (byte(0) == 0xED) high = 0x9F;
+    if (byte(0) == 0xF0) low = 0x90;
+    if (byte(0) == 0xF4) high = 0x8F;
+    if (byte(1) < low || byte(1) > high) return 0;
+    for (std::size_t k = 2; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
 // The halves of a UTF-16 surrogate pair.
 inline bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 inline bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }

@@ -91,23 +91,7 @@ bool IsUtf8(const char* codePage) { return std::strcmp(codePage, "UTF-8") == 0 |
 
 // The length of the well-formed UTF-8 character that s starts with; 1 when
 // it starts with none, so that each byte that is no text is one '?'.
-std::size_t Utf8CharacterOrByte(std::string_view s)
-{
-    const std::size_t length = Utf8SequenceLength(static_cast<unsigned char>(s[0]));
-    if (length > s.size()) return 1;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    // The second byte's range depends on the first: no overlong forms, no
-    // surrogates, nothing past U+10FFFF.
-    unsigned low = 0x80, high = 0xBF;
-    if (byte(0) == 0xE0) low = 0xA0;
-    if (byte(0) == 0xED) high = 0x9F;
-    if (byte(0) == 0xF0) low = 0x90;
-    if (byte(0) == 0xF4) high = 0x8F;
-    for (std::size_t i = 1; i < length; ++i) {
-        if (byte(i) < (i == 1 ? low : 0x80) || byte(i) > (i == 1 ? high : 0xBF)) return 1;
-    }
-    return length;
-}
+std::size_t Utf8CharacterOrByte(std::string_view s) { return std::max<std::size_t>(Utf8CharacterLength(s), 1); }
 
 // UTF-8 to UTF-16 without iconv, as the other way: the host's usual code
 // page, and no converter to load where memory is short.
