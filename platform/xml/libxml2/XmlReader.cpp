@@ -77,8 +77,6 @@ namespace {
 
 void IgnoreGenericError(void*, const char*, ...) {}
 
-// The first error ends the parse: recovering, libxml2 would go on reading
-// what follows the error, markup that no scan has followed.
 // Whether libxml2 has reported a failed allocation on this thread since the
 // load began, through either handler below: the errors it reports after one
 // (a premature end, bytes it could not decode) are its consequences.
@@ -89,6 +87,8 @@ void NoteMemory(const xmlError* error)
     if (error != nullptr && error->code == XML_ERR_NO_MEMORY) memoryFailed = true;
 }
 
+// The first error ends the parse: recovering, libxml2 would go on reading
+// what follows the error, markup that no scan has followed.
 void StopAtError(void* userData, xmlErrorPtr error)
 {
     NoteMemory(error);
