@@ -60,6 +60,23 @@ inline std::size_t Utf8SequenceLength(unsigned char lead)
     return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
 }
 
+// How many bytes code point c takes in UTF-8.
+inline std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// Writes code point c in UTF-8 at out; gives the end of what it wrote.
+inline char* WriteUtf8(char* out, char32_t c)
+{
+    constexpr unsigned char kLead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+    const std::size_t length = Utf8Length(c);
+    if (length == 1) {
+        *out++ = static_cast<char>(c);
+        return out;
+    }
+    *out++ = static_cast<char>(kLead[length] | (c >> (6 * (length - 1))));
+    for (std::size_t k = length - 1; k-- > 0;) *out++ = static_cast<char>(0x80 | ((c >> (6 * k)) & 0x3F));
+    return out;
+}
+
 // The length of the well-formed UTF-8 character, ASCII included, that s
 // starts with; 0 where it starts with none: no overlong form, no surrogate,
 // nothing past U+10FFFF, nothing cut off.

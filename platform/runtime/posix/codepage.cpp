@@ -139,8 +139,6 @@ char32_t NextCodePoint(const WideString& s, std::size_t& i)
     return IsHighSurrogate(c) || IsLowSurrogate(c) ? U'?' : c;
 }
 
-std::size_t Utf8Length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-
 AnsiString Utf16ToUtf8(const WideString& s)
 {
     // Most texts are ASCII: one byte for each unit.
@@ -152,22 +150,7 @@ AnsiString Utf16ToUtf8(const WideString& s)
     for (std::size_t i = 0; i < s.size();) size += Utf8Length(NextCodePoint(s, i));
     AnsiString result(size, '\0');
     char* out = result.data();
-    for (std::size_t i = 0; i < s.size();) {
-        const char32_t c = NextCodePoint(s, i);
-        switch (Utf8Length(c)) {
-        case 1: *out++ = static_cast<char>(c); continue;
-        case 2: *out++ = static_cast<char>(0xC0 | (c >> 6)); break;
-        case 3:
-            *out++ = static_cast<char>(0xE0 | (c >> 12));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            break;
-        default:
-            *out++ = static_cast<char>(0xF0 | (c >> 18));
-            *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        *out++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
+    for (std::size_t i = 0; i < s.size();) out = WriteUtf8(out, NextCodePoint(s, i));
     return result;
 }
 
