@@ -1,55 +1,52 @@
-# Builds what the packages hold from SOURCE twice, in two new folders under
-# WORK of different lengths (one with a blank in its name), with the same
-# compiler or toolchain file, the second with a SOURCE_DATE_EPOCH and the
-# first without (so that nothing may stamp the time of day, nor take the
-# date from the environment), packs each with CPACK, and fails unless every
-# archive, and SHA256SUMS beside them, has the same bytes from both. Only
-# the library and the tools are built, without the tests. Both are built
-# here, afresh: the calling build may have been made before the system's
-# headers or compiler changed under it.
+# Builds what the packages hold from SOURCE afresh, in a new folder under
+# WORK whose path is of another length than BUILD's and holds a blank, with
+# the same generator, compiler or toolchain file, build type and flags,
+# packs it with CPACK, and fails unless every archive, and SHA256SUMS beside
+# them, has the same bytes as the packages that the build in BUILD made
+# (PACKAGES). The fresh build has a SOURCE_DATE_EPOCH where the environment
+# has none, and none where it has one, so that nothing may stamp the time of
+# day, nor take the date from the environment. Only the library and the
+# tools are built, without the tests.
 cmake_minimum_required(VERSION 3.25)
 if(TOOLCHAIN)
   set(compiler_args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN}")
 else()
   set(compiler_args "-DCMAKE_CXX_COMPILER=${COMPILER}")
 endif()
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(env --unset=SOURCE_DATE_EPOCH)
+else()
+  set(env SOURCE_DATE_EPOCH=86400)
+endif()
 
-set(builds "${WORK}/one" "${WORK}/the other build")
-foreach(dir IN LISTS builds)
-  if(dir MATCHES "other build$")
-    set(env SOURCE_DATE_EPOCH=86400)
+set(dir "${WORK}/a fresh build")
+file(REMOVE_RECURSE "${dir}")
+foreach(step IN ITEMS configure build pack)
+  if(step STREQUAL "configure")
+    set(command ${CMAKE_COMMAND} -S "${SOURCE}" -B "${dir}" -G "${GENERATOR}" ${compiler_args}
+                "-DCMAKE_BUILD_TYPE=${TYPE}" "-DCMAKE_CXX_FLAGS=${FLAGS}" -DBUILD_TESTING=OFF -DKX_BENCHMARKS=OFF)
+  elseif(step STREQUAL "build")
+    set(command ${CMAKE_COMMAND} --build "${dir}")
   else()
-    set(env --unset=SOURCE_DATE_EPOCH)
+    set(command "${CPACK}" --config "${dir}/CPackConfig.cmake" -B "${dir}/packages")
   endif()
-  file(REMOVE_RECURSE "${dir}")
-  foreach(step IN ITEMS configure build pack)
-    if(step STREQUAL "configure")
-      set(command ${CMAKE_COMMAND} -S "${SOURCE}" -B "${dir}" -G "${GENERATOR}" ${compiler_args}
-                  -DCMAKE_BUILD_TYPE=${TYPE} -DBUILD_TESTING=OFF -DKX_BENCHMARKS=OFF)
-    elseif(step STREQUAL "build")
-      set(command ${CMAKE_COMMAND} --build "${dir}")
-    else()
-      set(command "${CPACK}" --config "${dir}/CPackConfig.cmake" -B "${dir}/packages")
-    endif()
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${command}
-                    OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE rc)
-    if(NOT rc EQUAL 0)
-      message(FATAL_ERROR "${step} in ${dir} failed:\n${output}")
-    endif()
-  endforeach()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env ${env} ${command}
+                  OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${step} in ${dir} failed:\n${output}")
+  endif()
 endforeach()
 
-list(GET builds 0 one)
-list(GET builds 1 other)
-file(GLOB made RELATIVE "${one}/packages" "${one}/packages/*.zip" "${one}/packages/*.tar.gz")
+file(GLOB made RELATIVE "${PACKAGES}" "${PACKAGES}/*.zip" "${PACKAGES}/*.tar.gz")
 list(LENGTH made count)
 if(NOT count EQUAL 3)
-  message(FATAL_ERROR "expected three archives in ${one}/packages, found [${made}]")
+  message(FATAL_ERROR "expected three archives in ${PACKAGES}, found [${made}]")
 endif()
 foreach(file IN LISTS made ITEMS SHA256SUMS)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${one}/packages/${file}" "${other}/packages/${file}"
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${PACKAGES}/${file}" "${dir}/packages/${file}"
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "${file} differs between \"${one}\" and \"${other}\"")
+    message(FATAL_ERROR "${file} differs between \"${PACKAGES}\" and \"${dir}/packages\" (a build made "
+                        "before its compiler or the system's headers changed must be made afresh first)")
   endif()
 endforeach()
