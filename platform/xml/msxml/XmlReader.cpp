@@ -86,6 +86,10 @@ void DocumentDeleter::operator()(Document* document) const noexcept { delete doc
 
 namespace {
 
+// MSXML 6's document, by its class rather than its name: one look-up in the
+// registry less.
+constexpr CLSID kCLSIDDocument60 = {0x88d96a05, 0xf192, 0x11d4, {0xa6, 0x5f, 0x00, 0x40, 0x96, 0x32, 0x51, 0xe5}};
+
 // IXMLDOMDocument2, which carries the parser's properties.
 constexpr IID kIIDDocument2 = {0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
 
@@ -105,19 +109,26 @@ bool Configure(IXMLDOMDocument2& dom)
            SUCCEEDED(dom.setProperty(prohibitDtd.get(), prohibit));
 }
 
-ComPtr<IStream> StreamOf(std::string_view bytes)
-{
-    ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return nullptr;
-    ULONG written = 0;
-    if (!bytes.empty() && (FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) ||
-                           written != bytes.size())) {
-        return nullptr;
+// The bytes as the array of bytes that the parser loads in place: the
+// array describes them and owns nothing. MSXML takes a stream in copies of
+// a few kilobytes into a second buffer; an array it reads where it lies.
+struct ByteArray {
+    SAFEARRAY array{};
+    VARIANT source{};
+    explicit ByteArray(std::string_view bytes)
+    {
+        array.cDims = 1;
+        array.fFeatures = FADF_AUTO | FADF_FIXEDSIZE;
+        array.cbElements = 1;
+        array.pvData = const_cast<char*>(bytes.data());
+        array.rgsabound[0].cElements = static_cast<ULONG>(bytes.size());
+        VariantInit(&source);
+        source.vt = VT_ARRAY | VT_UI1;
+        source.parray = &array;
     }
-    const LARGE_INTEGER start{};
-    if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return nullptr;
-    return stream;
-}
+    ByteArray(const ByteArray&) = delete;
+    ByteArray& operator=(const ByteArray&) = delete;
+};
 
 void Describe(IXMLDOMDocument2& dom, LoadStatus& status)
 {
@@ -149,28 +160,22 @@ std::string_view AsUtf8(const DecodedText& decoded, std::string& spare)
 
 DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions)
 {
-    // Fails where the host has not initialised COM on this thread.
-    CLSID clsid{};
-    ComPtr<IXMLDOMDocument> created;
-    if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument.6.0", &clsid)) ||
-        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, &created))) {
-        return Fail(status, LoadError::Unavailable);
-    }
+    // Fails where the host has not initialised COM on this thread. The
+    // class's factory makes the document without a second pass through the
+    // registry that CoCreateInstance makes.
+    ComPtr<IClassFactory> factory;
     DocumentPtr document(new Document{});
-    if (FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) || !Configure(*document->dom.Get())) {
+    if (FAILED(CoGetClassObject(kCLSIDDocument60, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                reinterpret_cast<void**>(factory.GetAddressOf()))) ||
+        FAILED(factory->CreateInstance(nullptr, kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) ||
+        !Configure(*document->dom.Get())) {
         return Fail(status, LoadError::Unavailable);
     }
     std::string spare;
     const std::string_view content = AsUtf8(decoded, spare);
-    const ComPtr<IStream> stream = StreamOf(content);
-    if (!stream) return Fail(status, LoadError::Unavailable);
-
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_UNKNOWN;
-    source.punkVal = stream.Get();
+    ByteArray bytes(content);
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    const HRESULT result = document->dom->load(source, &loaded);
+    const HRESULT result = document->dom->load(bytes.source, &loaded);
     if (result == E_OUTOFMEMORY) return Fail(status, LoadError::OutOfMemory);
     if (FAILED(result) || loaded != VARIANT_TRUE) {
         if (status != nullptr) Describe(*document->dom.Get(), *status);
@@ -181,8 +186,8 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     ComPtr<IXMLDOMDocumentType> doctype;
     if (SUCCEEDED(document->dom->get_doctype(&doctype)) && doctype) return Fail(status, LoadError::DocumentType);
     // In UTF-8, ':' is the byte 0x3A and no other character holds one.
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(content.data());
-    document->unprefixed = FindByte(bytes, bytes + content.size(), ':') == bytes + content.size();
+    const auto* const at = reinterpret_cast<const unsigned char*>(content.data());
+    document->unprefixed = FindByte(at, at + content.size(), ':') == at + content.size();
     return document;
 }
 
