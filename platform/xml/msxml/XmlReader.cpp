@@ -13,9 +13,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
-#include <algorithm>
 #include <deque>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -74,6 +72,12 @@ struct Document {
         ComPtr<IXMLDOMElement> element;          // at as an element, once asked for
     };
     Cursor cursors[2];  // levels 1 and 2
+
+    // The document element's children as a list, and the position of the
+    // row that its nextNode gives next: a step forward through the rows
+    // costs less by the list than by the sibling.
+    ComPtr<IXMLDOMNodeList> rows;
+    long rowsAt = 0;
 
     // The names asked for, made once a load.
     std::vector<std::pair<std::string, Bstr>> keys;
@@ -220,28 +224,35 @@ ComPtr<IXMLDOMNode> Step(IXMLDOMNode& node, bool forward)
     return next;
 }
 
-// The COM object of node, moving its level's cursor there: from where the
-// cursor stands when it is among the same siblings, else from the parent's
-// first child.
+// The COM object of node, moving its level's cursor there: the next row in
+// the list's order from the list, else from where the cursor stands when
+// it is among the same siblings, else from the parent's first child.
 Document::Cursor& Seek(Document& document, const Node& node)
 {
     Document::Cursor& cursor = document.cursors[node.level - 1];
     if (cursor.at == &node) return cursor;
-    const bool sameParent = cursor.at != nullptr && cursor.at->parent == node.parent;
-    long at = 0;
     ComPtr<IXMLDOMNode> com;
-    if (sameParent && (node.position >= cursor.at->position || cursor.at->position - node.position < node.position)) {
-        at = cursor.at->position;
-        com = cursor.com;
+    if (node.level == 1 && node.position == document.rowsAt && document.rows) {
+        const HRESULT hr = document.rows->nextNode(&com);
+        Check(hr, "cannot read a child node");
+        if (hr != S_OK || !com) throw std::runtime_error("a node is missing");
+        ++document.rowsAt;
     } else {
-        IXMLDOMNode& parent = node.level == 1 ? *document.root.Get() : *Seek(document, *node.parent).com.Get();
-        Check(parent.get_firstChild(&com), "cannot read a child node");
-        if (!com) throw std::runtime_error("a node is missing");
+        const bool sameParent = cursor.at != nullptr && cursor.at->parent == node.parent;
+        long at = 0;
+        if (sameParent &&
+            (node.position >= cursor.at->position || cursor.at->position - node.position < node.position)) {
+            at = cursor.at->position;
+            com = cursor.com;
+        } else {
+            IXMLDOMNode& parent = node.level == 1 ? *document.root.Get() : *Seek(document, *node.parent).com.Get();
+            Check(parent.get_firstChild(&com), "cannot read a child node");
+            if (!com) throw std::runtime_error("a node is missing");
+        }
+        for (; at < node.position; ++at) com = Step(*com.Get(), true);
+        for (; at > node.position; --at) com = Step(*com.Get(), false);
     }
-    // Let go of the old row's objects first.
     cursor = Document::Cursor{};
-    for (; at < node.position; ++at) com = Step(*com.Get(), true);
-    for (; at > node.position; --at) com = Step(*com.Get(), false);
     cursor.at = &node;
     cursor.com = std::move(com);
     return cursor;
@@ -262,9 +273,10 @@ const Node* DocumentElement(const Document& document)
     return &*owner.rootNode;
 }
 
-// The rows are counted, and reached later through the cursor; a node list
-// taken by index may walk from its start at every step. A row's own
-// children are walked by sibling, two held at once.
+// The rows are counted, and reached later in order through the list's next
+// node, else through the cursor; a node list taken by index may walk from
+// its start at every step. A row's own children are walked by sibling, two
+// held at once.
 std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 {
     auto& owner = const_cast<Document&>(document);
@@ -278,6 +290,8 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
         Check(owner.root->get_childNodes(&list), "cannot read the child nodes");
         if (!list) throw std::runtime_error("the child nodes are missing");
         Check(list->get_length(&count), "cannot count the child nodes");
+        owner.rows = std::move(list);
+        owner.rowsAt = 0;
         children.reserve(static_cast<std::size_t>(count));
         for (long position = 0; position < count; ++position) {
             children.push_back(&owner.nodes.emplace_back(Node{&owner, &node, position, 1, std::nullopt}));
@@ -344,11 +358,16 @@ void AppendValue(VARIANT& value, AnsiString& text)
     // ASCII is the same bytes in every ANSI code page, and module names are
     // ASCII: only other text takes the conversion, the dearer part of a row.
     try {
-        if (std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x80; })) {
-            std::transform(units.begin(), units.end(), std::back_inserter(text),
-                           [](char16_t unit) { return static_cast<char>(unit); });
-        } else {
-            text += WideToAnsi(WideString(units));
+        const std::size_t start = text.size();
+        text.resize(start + units.size());
+        char* const out = text.data() + start;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            if (units[i] >= 0x80) {
+                text.resize(start);
+                text += WideToAnsi(WideString(units));
+                break;
+            }
+            out[i] = static_cast<char>(units[i]);
         }
     } catch (...) {
         VariantClear(&value);
