@@ -232,14 +232,10 @@ Document::Cursor& Seek(Document& document, const Node& node)
     Document::Cursor& cursor = document.cursors[node.level - 1];
     if (cursor.at == &node) return cursor;
     ComPtr<IXMLDOMNode> com;
-    if (node.level == 1 && node.position == document.rowsAt && document.rows) {
-        const HRESULT hr = document.rows->nextNode(&com);
-        Check(hr, "cannot read a child node");
-        if (hr != S_OK || !com) throw std::runtime_error("a node is missing");
-        ++document.rowsAt;
-    } else {
+    long at = 0;
+    const bool nextRow = node.level == 1 && node.position == document.rowsAt && document.rows;
+    if (!nextRow) {
         const bool sameParent = cursor.at != nullptr && cursor.at->parent == node.parent;
-        long at = 0;
         if (sameParent &&
             (node.position >= cursor.at->position || cursor.at->position - node.position < node.position)) {
             at = cursor.at->position;
@@ -249,10 +245,18 @@ Document::Cursor& Seek(Document& document, const Node& node)
             Check(parent.get_firstChild(&com), "cannot read a child node");
             if (!com) throw std::runtime_error("a node is missing");
         }
-        for (; at < node.position; ++at) com = Step(*com.Get(), true);
-        for (; at > node.position; --at) com = Step(*com.Get(), false);
     }
+    // Let go of the old row's objects first.
     cursor = Document::Cursor{};
+    if (nextRow) {
+        const HRESULT hr = document.rows->nextNode(&com);
+        Check(hr, "cannot read a child node");
+        if (hr != S_OK || !com) throw std::runtime_error("a node is missing");
+        ++document.rowsAt;
+        at = node.position;
+    }
+    for (; at < node.position; ++at) com = Step(*com.Get(), true);
+    for (; at > node.position; --at) com = Step(*com.Get(), false);
     cursor.at = &node;
     cursor.com = std::move(com);
     return cursor;
