@@ -1,6 +1,6 @@
 // The XML reader over MSXML 6, created through COM on the calling thread.
 // The file is read here, with the same checks as elsewhere, and handed to
-// the parser as a stream; the parser never opens a path itself.
+// the parser as an array of its bytes; the parser never opens a path itself.
 #include "xml/XmlReader.h"
 
 #include "xml/DocumentFile.h"
