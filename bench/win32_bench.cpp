@@ -1,7 +1,8 @@
 // The query in process and the whole export, each beside a bare MSXML 6 load
-// of the same file, in one process on Windows (or under Wine), where Google
-// Benchmark is not at hand: the three run in turn, once each a round, and
-// the medians of the rounds are given.
+// of the same file and beside the least load that the reader makes, in one
+// process on Windows (or under Wine), where Google Benchmark is not at hand:
+// the four run in turn, once each a round, and the medians of the rounds
+// are given.
 //   kxmorvver_bench [--rounds R] [--path] [--set installation|random|numbered] [N ...]
 // M = 200 sub-applications; N = 0 stands for the largest file of generated
 // rows within 4 MiB.
@@ -52,18 +53,37 @@ int Query(const Inputs& inputs)
     return counted;
 }
 
-// The least a reader over MSXML 6 can do: create the document, give it the
-// reader's settings, and load the file, as the reader does from its bytes
-// in memory (byPath: MSXML opens the path itself); then let it go.
-bool BareLoad(const std::string& path, bool byPath)
+// How a bare load hands the file to MSXML 6.
+enum class Source {
+    Stream,  // the file's bytes in a memory stream, the document made by its name
+    Path,    // the path, which MSXML opens itself
+    Array,   // the reader's way: the bytes as an array, the document from its class's factory
+};
+
+// MSXML 6's document class.
+constexpr CLSID kCLSIDDocument60 = {0x88d96a05, 0xf192, 0x11d4, {0xa6, 0x5f, 0x00, 0x40, 0x96, 0x32, 0x51, 0xe5}};
+
+// A bare MSXML 6 load: create the document, give it the reader's settings,
+// and load the file from source; then let it go. Array is the least a
+// reader over MSXML 6 can do.
+bool BareLoad(const std::string& path, Source from)
 {
-    CLSID clsid{};
-    ComPtr<IXMLDOMDocument> created;
     ComPtr<IXMLDOMDocument2> dom;
-    if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument.6.0", &clsid)) ||
-        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, &created)) ||
-        FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(dom.GetAddressOf())))) {
-        return false;
+    if (from == Source::Array) {
+        ComPtr<IClassFactory> factory;
+        if (FAILED(CoGetClassObject(kCLSIDDocument60, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                    reinterpret_cast<void**>(factory.GetAddressOf()))) ||
+            FAILED(factory->CreateInstance(nullptr, kIIDDocument2, reinterpret_cast<void**>(dom.GetAddressOf())))) {
+            return false;
+        }
+    } else {
+        CLSID clsid{};
+        ComPtr<IXMLDOMDocument> created;
+        if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument.6.0", &clsid)) ||
+            FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, &created)) ||
+            FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(dom.GetAddressOf())))) {
+            return false;
+        }
     }
     VARIANT prohibit;
     VariantInit(&prohibit);
@@ -79,16 +99,20 @@ bool BareLoad(const std::string& path, bool byPath)
     VARIANT source;
     VariantInit(&source);
     ComPtr<IStream> stream;
-    if (byPath) {
+    std::string bytes;
+    SAFEARRAY array{};
+    if (from == Source::Path) {
         const std::wstring wide(path.begin(), path.end());  // a temporary folder's ASCII path
         source.vt = VT_BSTR;
         source.bstrVal = SysAllocString(wide.c_str());
     } else {
         // In one read, as the reader reads it.
         std::ifstream in(path, std::ios::binary | std::ios::ate);
-        std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
+        bytes.assign(static_cast<std::size_t>(in.tellg()), '\0');
         in.seekg(0);
         in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    if (from == Source::Stream) {
         ULONG written = 0;
         const LARGE_INTEGER start{};
         if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) ||
@@ -99,10 +123,18 @@ bool BareLoad(const std::string& path, bool byPath)
         source.vt = VT_UNKNOWN;
         source.punkVal = stream.Get();
         source.punkVal->AddRef();
+    } else if (from == Source::Array) {
+        array.cDims = 1;
+        array.fFeatures = FADF_AUTO | FADF_FIXEDSIZE;
+        array.cbElements = 1;
+        array.pvData = bytes.data();
+        array.rgsabound[0].cElements = static_cast<ULONG>(bytes.size());
+        source.vt = VT_ARRAY | VT_UI1;
+        source.parray = &array;
     }
     VARIANT_BOOL loaded = VARIANT_FALSE;
     const HRESULT hr = dom->load(source, &loaded);
-    VariantClear(&source);
+    if (from != Source::Array) VariantClear(&source);
     return SUCCEEDED(hr) && loaded == VARIANT_TRUE;
 }
 
@@ -167,32 +199,47 @@ double Seconds(Run run)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+struct Spread {
+    double median, min, max;
+};
+
+Spread SpreadOf(const std::vector<double>& values)
+{
+    return {Median(values), *std::min_element(values.begin(), values.end()),
+            *std::max_element(values.begin(), values.end())};
+}
+
 bool Measure(const Export& exported, NameSet set, std::size_t rows, int rounds, bool byPath)
 {
     if (rows == 0) rows = RowsWithin(kMaxFileBytes, set);
     const Inputs inputs = MakeInputs(rows, kSubApps, set);
     const std::string& path = inputs.path;
+    const Source bare = byPath ? Source::Path : Source::Stream;
     const std::optional<std::string> root = exported.Install(inputs, set, rows);
-    if (Query(inputs) < 0 || !BareLoad(path, byPath) || !root) {
+    if (Query(inputs) < 0 || !BareLoad(path, bare) || !BareLoad(path, Source::Array) || !root) {
         std::fprintf(stderr, "kxmorvver_bench: %s does not load\n", inputs.path.c_str());
         return false;
     }
     if (rounds <= 0) rounds = static_cast<int>(std::clamp<std::size_t>(400000 / rows, 7, 201));
-    // The query, the bare load and the export, each round in another order,
-    // so that none always finds the heap as one of the others left it.
-    const std::array<std::function<void()>, 3> runs = {[&] { Query(inputs); }, [&] { BareLoad(path, byPath); },
+    // The query, the bare load, the least load and the export, each round
+    // in another order, so that none always finds the heap as one of the
+    // others left it.
+    const std::array<std::function<void()>, 4> runs = {[&] { Query(inputs); }, [&] { BareLoad(path, bare); },
+                                                       [&] { BareLoad(path, Source::Array); },
                                                        [&] { exported.Query(*root); }};
-    std::array<std::vector<double>, 3> seconds;
-    std::vector<double> queryRatio, exportRatio;
+    std::array<std::vector<double>, 4> seconds;
+    std::array<std::vector<double>, 4> ratios;  // query/bare, export/bare, query/least, export/least
     for (int i = 0; i < rounds; ++i) {
-        std::array<double, 3> round{};
+        std::array<double, 4> round{};
         for (std::size_t k = 0; k < runs.size(); ++k) {
             const std::size_t which = (static_cast<std::size_t>(i) + k) % runs.size();
             round[which] = Seconds(runs[which]);
         }
         for (std::size_t k = 0; k < runs.size(); ++k) seconds[k].push_back(round[k]);
-        queryRatio.push_back(round[0] / round[1]);
-        exportRatio.push_back(round[2] / round[1]);
+        ratios[0].push_back(round[0] / round[1]);
+        ratios[1].push_back(round[3] / round[1]);
+        ratios[2].push_back(round[0] / round[2]);
+        ratios[3].push_back(round[3] / round[2]);
     }
     // The lookups alone, on the table the last query left.
     std::vector<double> lookups;
@@ -205,17 +252,18 @@ bool Measure(const Export& exported, NameSet set, std::size_t rows, int rounds, 
         }));
     }
     const double medianQuery = Median(seconds[0]);
-    const double medianBare = Median(seconds[1]);
-    std::printf("set=%s N=%zu M=%zu bytes=%zu rounds=%d query=%.1fus bare%s=%.1fus export=%.1fus"
+    const double medianLeast = Median(seconds[2]);
+    std::array<Spread, 4> spreads{};
+    for (std::size_t k = 0; k < ratios.size(); ++k) spreads[k] = SpreadOf(ratios[k]);
+    std::printf("set=%s N=%zu M=%zu bytes=%zu rounds=%d query=%.1fus bare%s=%.1fus least=%.1fus export=%.1fus"
                 " query/bare=%.2f (min %.2f, max %.2f) export/bare=%.2f (min %.2f, max %.2f)"
+                " query/least=%.2f (min %.2f, max %.2f) export/least=%.2f (min %.2f, max %.2f)"
                 " ours=%.2fus/row lookup=%.1fus/sub-application\n",
                 SetName(set), rows, kSubApps, inputs.xml.size(), rounds, medianQuery * 1e6, byPath ? " by path" : "",
-                medianBare * 1e6, Median(seconds[2]) * 1e6, Median(queryRatio),
-                *std::min_element(queryRatio.begin(), queryRatio.end()),
-                *std::max_element(queryRatio.begin(), queryRatio.end()), Median(exportRatio),
-                *std::min_element(exportRatio.begin(), exportRatio.end()),
-                *std::max_element(exportRatio.begin(), exportRatio.end()),
-                (medianQuery - medianBare) * 1e6 / static_cast<double>(rows),
+                Median(seconds[1]) * 1e6, medianLeast * 1e6, Median(seconds[3]) * 1e6, spreads[0].median,
+                spreads[0].min, spreads[0].max, spreads[1].median, spreads[1].min, spreads[1].max, spreads[2].median,
+                spreads[2].min, spreads[2].max, spreads[3].median, spreads[3].min, spreads[3].max,
+                (medianQuery - medianLeast) * 1e6 / static_cast<double>(rows),
                 Median(lookups) * 1e6 / static_cast<double>(kSubApps));
     std::fflush(stdout);
     return true;

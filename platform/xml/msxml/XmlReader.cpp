@@ -1,6 +1,6 @@
 // The XML reader over MSXML 6, created through COM on the calling thread.
 // The file is read here, with the same checks as elsewhere, and handed to
-// the parser as a stream; the parser never opens a path itself.
+// the parser as an array of its bytes; the parser never opens a path itself.
 #include "xml/XmlReader.h"
 
 #include "xml/DocumentFile.h"
@@ -13,9 +13,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
-#include <algorithm>
 #include <deque>
-#include <iterator>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -75,6 +73,12 @@ struct Document {
     };
     Cursor cursors[2];  // levels 1 and 2
 
+    // The document element's children as a list, and the position of the
+    // row that its nextNode gives next: a step forward through the rows
+    // costs less by the list than by the sibling.
+    ComPtr<IXMLDOMNodeList> rows;
+    long rowsAt = 0;
+
     // The names asked for, made once a load.
     std::vector<std::pair<std::string, Bstr>> keys;
 
@@ -85,6 +89,10 @@ struct Document {
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
 
 namespace {
+
+// MSXML 6's document, by its class rather than its name: one look-up in the
+// registry less.
+constexpr CLSID kCLSIDDocument60 = {0x88d96a05, 0xf192, 0x11d4, {0xa6, 0x5f, 0x00, 0x40, 0x96, 0x32, 0x51, 0xe5}};
 
 // IXMLDOMDocument2, which carries the parser's properties.
 constexpr IID kIIDDocument2 = {0x2933bf95, 0x7b36, 0x11d2, {0xb2, 0x0e, 0x00, 0xc0, 0x4f, 0x98, 0x3e, 0x60}};
@@ -105,19 +113,26 @@ bool Configure(IXMLDOMDocument2& dom)
            SUCCEEDED(dom.setProperty(prohibitDtd.get(), prohibit));
 }
 
-ComPtr<IStream> StreamOf(std::string_view bytes)
-{
-    ComPtr<IStream> stream;
-    if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return nullptr;
-    ULONG written = 0;
-    if (!bytes.empty() && (FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)) ||
-                           written != bytes.size())) {
-        return nullptr;
+// The bytes as the array of bytes that the parser loads in place: the
+// array describes them and owns nothing. MSXML takes a stream in copies of
+// a few kilobytes into a second buffer; an array it reads where it lies.
+struct ByteArray {
+    SAFEARRAY array{};
+    VARIANT source{};
+    explicit ByteArray(std::string_view bytes)
+    {
+        array.cDims = 1;
+        array.fFeatures = FADF_AUTO | FADF_FIXEDSIZE;
+        array.cbElements = 1;
+        array.pvData = const_cast<char*>(bytes.data());
+        array.rgsabound[0].cElements = static_cast<ULONG>(bytes.size());
+        VariantInit(&source);
+        source.vt = VT_ARRAY | VT_UI1;
+        source.parray = &array;
     }
-    const LARGE_INTEGER start{};
-    if (FAILED(stream->Seek(start, STREAM_SEEK_SET, nullptr))) return nullptr;
-    return stream;
-}
+    ByteArray(const ByteArray&) = delete;
+    ByteArray& operator=(const ByteArray&) = delete;
+};
 
 void Describe(IXMLDOMDocument2& dom, LoadStatus& status)
 {
@@ -149,28 +164,22 @@ std::string_view AsUtf8(const DecodedText& decoded, std::string& spare)
 
 DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions)
 {
-    // Fails where the host has not initialised COM on this thread.
-    CLSID clsid{};
-    ComPtr<IXMLDOMDocument> created;
-    if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument.6.0", &clsid)) ||
-        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, &created))) {
-        return Fail(status, LoadError::Unavailable);
-    }
+    // Fails where the host has not initialised COM on this thread. The
+    // class's factory makes the document without a second pass through the
+    // registry that CoCreateInstance makes.
+    ComPtr<IClassFactory> factory;
     DocumentPtr document(new Document{});
-    if (FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) || !Configure(*document->dom.Get())) {
+    if (FAILED(CoGetClassObject(kCLSIDDocument60, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
+                                reinterpret_cast<void**>(factory.GetAddressOf()))) ||
+        FAILED(factory->CreateInstance(nullptr, kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) ||
+        !Configure(*document->dom.Get())) {
         return Fail(status, LoadError::Unavailable);
     }
     std::string spare;
     const std::string_view content = AsUtf8(decoded, spare);
-    const ComPtr<IStream> stream = StreamOf(content);
-    if (!stream) return Fail(status, LoadError::Unavailable);
-
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_UNKNOWN;
-    source.punkVal = stream.Get();
+    ByteArray bytes(content);
     VARIANT_BOOL loaded = VARIANT_FALSE;
-    const HRESULT result = document->dom->load(source, &loaded);
+    const HRESULT result = document->dom->load(bytes.source, &loaded);
     if (result == E_OUTOFMEMORY) return Fail(status, LoadError::OutOfMemory);
     if (FAILED(result) || loaded != VARIANT_TRUE) {
         if (status != nullptr) Describe(*document->dom.Get(), *status);
@@ -181,8 +190,8 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     ComPtr<IXMLDOMDocumentType> doctype;
     if (SUCCEEDED(document->dom->get_doctype(&doctype)) && doctype) return Fail(status, LoadError::DocumentType);
     // In UTF-8, ':' is the byte 0x3A and no other character holds one.
-    const auto* const bytes = reinterpret_cast<const unsigned char*>(content.data());
-    document->unprefixed = FindByte(bytes, bytes + content.size(), ':') == bytes + content.size();
+    const auto* const at = reinterpret_cast<const unsigned char*>(content.data());
+    document->unprefixed = FindByte(at, at + content.size(), ':') == at + content.size();
     return document;
 }
 
@@ -215,26 +224,37 @@ ComPtr<IXMLDOMNode> Step(IXMLDOMNode& node, bool forward)
     return next;
 }
 
-// The COM object of node, moving its level's cursor there: from where the
-// cursor stands when it is among the same siblings, else from the parent's
-// first child.
+// The COM object of node, moving its level's cursor there: the next row in
+// the list's order from the list, else from where the cursor stands when
+// it is among the same siblings, else from the parent's first child.
 Document::Cursor& Seek(Document& document, const Node& node)
 {
     Document::Cursor& cursor = document.cursors[node.level - 1];
     if (cursor.at == &node) return cursor;
-    const bool sameParent = cursor.at != nullptr && cursor.at->parent == node.parent;
-    long at = 0;
     ComPtr<IXMLDOMNode> com;
-    if (sameParent && (node.position >= cursor.at->position || cursor.at->position - node.position < node.position)) {
-        at = cursor.at->position;
-        com = cursor.com;
-    } else {
-        IXMLDOMNode& parent = node.level == 1 ? *document.root.Get() : *Seek(document, *node.parent).com.Get();
-        Check(parent.get_firstChild(&com), "cannot read a child node");
-        if (!com) throw std::runtime_error("a node is missing");
+    long at = 0;
+    const bool nextRow = node.level == 1 && node.position == document.rowsAt && document.rows;
+    if (!nextRow) {
+        const bool sameParent = cursor.at != nullptr && cursor.at->parent == node.parent;
+        if (sameParent &&
+            (node.position >= cursor.at->position || cursor.at->position - node.position < node.position)) {
+            at = cursor.at->position;
+            com = cursor.com;
+        } else {
+            IXMLDOMNode& parent = node.level == 1 ? *document.root.Get() : *Seek(document, *node.parent).com.Get();
+            Check(parent.get_firstChild(&com), "cannot read a child node");
+            if (!com) throw std::runtime_error("a node is missing");
+        }
     }
     // Let go of the old row's objects first.
     cursor = Document::Cursor{};
+    if (nextRow) {
+        const HRESULT hr = document.rows->nextNode(&com);
+        Check(hr, "cannot read a child node");
+        if (hr != S_OK || !com) throw std::runtime_error("a node is missing");
+        ++document.rowsAt;
+        at = node.position;
+    }
     for (; at < node.position; ++at) com = Step(*com.Get(), true);
     for (; at > node.position; --at) com = Step(*com.Get(), false);
     cursor.at = &node;
@@ -257,9 +277,10 @@ const Node* DocumentElement(const Document& document)
     return &*owner.rootNode;
 }
 
-// The rows are counted, and reached later through the cursor; a node list
-// taken by index may walk from its start at every step. A row's own
-// children are walked by sibling, two held at once.
+// The rows are counted, and reached later in order through the list's next
+// node, else through the cursor; a node list taken by index may walk from
+// its start at every step. A row's own children are walked by sibling, two
+// held at once.
 std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 {
     auto& owner = const_cast<Document&>(document);
@@ -273,6 +294,8 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
         Check(owner.root->get_childNodes(&list), "cannot read the child nodes");
         if (!list) throw std::runtime_error("the child nodes are missing");
         Check(list->get_length(&count), "cannot count the child nodes");
+        owner.rows = std::move(list);
+        owner.rowsAt = 0;
         children.reserve(static_cast<std::size_t>(count));
         for (long position = 0; position < count; ++position) {
             children.push_back(&owner.nodes.emplace_back(Node{&owner, &node, position, 1, std::nullopt}));
@@ -339,11 +362,16 @@ void AppendValue(VARIANT& value, AnsiString& text)
     // ASCII is the same bytes in every ANSI code page, and module names are
     // ASCII: only other text takes the conversion, the dearer part of a row.
     try {
-        if (std::all_of(units.begin(), units.end(), [](char16_t unit) { return unit < 0x80; })) {
-            std::transform(units.begin(), units.end(), std::back_inserter(text),
-                           [](char16_t unit) { return static_cast<char>(unit); });
-        } else {
-            text += WideToAnsi(WideString(units));
+        const std::size_t start = text.size();
+        text.resize(start + units.size());
+        char* const out = text.data() + start;
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            if (units[i] >= 0x80) {
+                text.resize(start);
+                text += WideToAnsi(WideString(units));
+                break;
+            }
+            out[i] = static_cast<char>(units[i]);
         }
     } catch (...) {
         VariantClear(&value);
