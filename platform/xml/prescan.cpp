@@ -14,77 +14,99 @@
 
 #include "runtime/Runtime.h"
 
+#include <array>
 
 namespace xml {
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
-
 std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
 
-// text.find(c, from), by the runtime's byte search.
-std::size_t Find(std::string_view text, char c, std::size_t from = 0)
+unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
+// The first c in [at, end), or end: the runtime's byte search.
+const char* Find(const char* at, const char* end, char c)
 {
-    if (from >= text.size()) return npos;
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = begin + text.size();
-    const unsigned char* const found = FindByte(begin + from, end, static_cast<unsigned char>(c));
-    return found == end ? npos : static_cast<std::size_t>(found - begin);
+    const auto* const from = reinterpret_cast<const unsigned char*>(at);
+    const auto* const to = reinterpret_cast<const unsigned char*>(end);
+    return at + (FindByte(from, to, Byte(c)) - from);
 }
 
-// Just past the first end at or after from, or the end of text.
-std::size_t Past(std::string_view text, std::size_t from, std::string_view end)
+// Just past the first close at or after from, or end.
+const char* Past(const char* from, const char* end, std::string_view close)
 {
-    for (std::size_t at = Find(text, end.front(), from); at != npos; at = Find(text, end.front(), at + 1)) {
-        if (text.substr(at).starts_with(end)) return at + end.size();
+    for (const char* at = Find(from, end, close.front()); at != end; at = Find(at + 1, end, close.front())) {
+        if (std::string_view(at, static_cast<std::size_t>(end - at)).starts_with(close)) return at + close.size();
     }
-    return text.size();
+    return end;
+}
+
+// What the scan stops at, by byte: blanks, which most text between the rows
+// is, and what ends a run of a start tag's names and blanks.
+enum : unsigned char { kBlank = 1, kTagStop = 2 };
+constexpr std::array<unsigned char, 256> kClasses = [] {
+    std::array<unsigned char, 256> classes{};
+    for (const char c : {' ', '\t', '\r', '\n'}) classes[static_cast<unsigned char>(c)] = kBlank;
+    for (const char c : {'>', '"', '\'', '=', '<'}) classes[static_cast<unsigned char>(c)] = kTagStop;
+    return classes;
+}();
+
+// The next '<' at or after at, or end. The blanks between rows are passed
+// here, cheaper than a call of the search for so few bytes.
+const char* NextMarkup(const char* at, const char* end)
+{
+    while (at != end && kClasses[Byte(*at)] == kBlank) ++at;
+    return at == end || *at == '<' ? at : Find(at, end, '<');
 }
 
 std::optional<Refusal> ScanMarkup(std::string_view text)
 {
-    if (Find(text, '\0') != npos) return Refuse(Rule::Nul, "a NUL character");
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    if (Find(begin, end, '\0') != end) return Refuse(Rule::Nul, "a NUL character");
     // Whatever a document holds, its first character but blanks is '<'; in
     // an encoding that does not write '<' as ASCII, it is not.
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != npos && text[first] != '<') return Refuse(Rule::Encoding, "no markup where the document starts");
+    const char* first = begin;
+    while (first != end && kClasses[Byte(*first)] == kBlank) ++first;
+    if (first != end && *first != '<') return Refuse(Rule::Encoding, "no markup where the document starts");
     int depth = 0;
-    for (std::size_t i = Find(text, '<'); i < text.size(); i = Find(text, '<', i)) {
-        const std::string_view at = text.substr(i);
-        if (at.starts_with("<!--")) {
-            i = Past(text, i + 4, "-->");
-        } else if (at.starts_with("<![CDATA[")) {
-            i = Past(text, i + 9, "]]>");
-        } else if (at.starts_with("<!DOCTYPE")) {
-            return Refuse(Rule::DocumentType, "a document type declaration");
-        } else if (at.starts_with("<!")) {
-            return Refuse(Rule::Markup, "a markup declaration outside a document type");
-        } else if (at.starts_with("<?")) {
-            i = Past(text, i + 2, "?>");
-        } else if (at.starts_with("</")) {
-            i = Past(text, i + 2, ">");
+    for (const char* at = first; at != end; at = NextMarkup(at, end)) {
+        const std::string_view tag(at, static_cast<std::size_t>(end - at));
+        const char second = tag.size() > 1 ? tag[1] : '\0';
+        if (second == '/') {
+            at = Past(at + 2, end, ">");
             --depth;
-        } else {
+        } else if (second == '?') {
+            at = Past(at + 2, end, "?>");
+        } else if (second != '!') {
             // A start tag: each attribute has one '=' outside the quotes.
             int attributes = 0;
-            for (++i;; ++i) {
-                if (i >= text.size()) return std::nullopt;  // unclosed: the parser refuses it
-                const char c = text[i];
+            for (++at;; ++at) {
+                while (at != end && (kClasses[Byte(*at)] & kTagStop) == 0) ++at;
+                if (at == end) return std::nullopt;  // unclosed: the parser refuses it
+                const char c = *at;
                 if (c == '>') break;
                 if (c == '"' || c == '\'') {
-                    i = Find(text, c, i + 1);
-                    if (i == npos) return std::nullopt;
-                } else if (c == '=' && ++attributes > kMaxAttributes) {
-                    return Refuse(Rule::Attributes, "an element with too many attributes");
-                } else if (c == '<') {
+                    at = Find(at + 1, end, c);
+                    if (at == end) return std::nullopt;
+                } else if (c == '=') {
+                    if (++attributes > kMaxAttributes) return Refuse(Rule::Attributes, "an element with too many attributes");
+                } else {
                     return Refuse(Rule::Markup, "'<' inside a tag");
                 }
             }
             // An empty-element tag is a level too, closed at once.
             if (++depth > kMaxDepth) return Refuse(Rule::Depth, "elements nested too deeply");
-            if (text[i - 1] == '/') --depth;
-            ++i;
+            if (at[-1] == '/') --depth;
+            ++at;
+        } else if (tag.starts_with("<!--")) {
+            at = Past(at + 4, end, "-->");
+        } else if (tag.starts_with("<![CDATA[")) {
+            at = Past(at + 9, end, "]]>");
+        } else if (tag.starts_with("<!DOCTYPE")) {
+            return Refuse(Rule::DocumentType, "a document type declaration");
+        } else {
+            return Refuse(Rule::Markup, "a markup declaration outside a document type");
         }
     }
     return std::nullopt;
