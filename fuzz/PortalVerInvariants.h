@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,27 @@ inline void CheckPortalVerLoad(const std::string& path)
             Require(NormaliseVer(xml::Attribute(*document, *children[i], "ver").value_or("")) == RowVer(i),
                     "a row's Ver is its ver attribute, normalised");
         }
-        // The room made for the table's text is enough for every value.
-        std::size_t valueBytes = 0;
-        for (const xml::Node* child : children) {
-            for (const AnsiString& name : xml::AttributeNames(*document, *child)) {
-                valueBytes += xml::Attribute(*document, *child, name).value_or("").size();
+        // Loaded into a text of its own, every value stands where the load
+        // says, as the document gives it; a text that is not the load's
+        // gets a copy.
+        AnsiString values = "before";
+        const xml::DocumentPtr stored = xml::LoadDocument(path, nullptr, xml::Positions::Skip, &values);
+        Require(stored != nullptr, "a loaded file loads into a text");
+        const std::vector<const xml::Node*> storedRows = xml::ChildNodes(*stored, *xml::DocumentElement(*stored));
+        Require(storedRows.size() == children.size(), "as many rows loaded into a text");
+        for (std::size_t i = 0; i < storedRows.size(); ++i) {
+            for (const AnsiString& name : xml::AttributeNames(*document, *children[i])) {
+                const std::optional<xml::TextSpan> span = xml::StoredAttribute(*stored, *storedRows[i], name, values);
+                Require(span && span->at >= 6 && span->at + span->length <= values.size() &&
+                            values.substr(span->at, span->length) == xml::Attribute(*document, *children[i], name),
+                        "a value stands in the load's text where the load says");
+                AnsiString other;
+                const std::optional<xml::TextSpan> copied = xml::StoredAttribute(*stored, *storedRows[i], name, other);
+                Require(copied && copied->at == 0 && other == values.substr(span->at, span->length),
+                        "another text gets a copy of the value");
             }
         }
-        const std::size_t room = xml::AttributeBytes(*document);
-        Require(room == 0 || valueBytes <= room, "room for every value");
+        Require(values.starts_with("before"), "the load appends to its text");
         const xml::DocumentPtr unplaced = xml::LoadDocument(path, nullptr, xml::Positions::Skip);
         Require(unplaced != nullptr, "a loaded file loads without positions");
         const std::vector<const xml::Node*> same = xml::ChildNodes(*unplaced, *xml::DocumentElement(*unplaced));

@@ -63,12 +63,19 @@ enum class Positions : bool { Skip, Keep };
 // Gives null on any failure, running out of memory included (OutOfMemory,
 // never NotWellFormed), and the reason in status when given. Prints
 // nothing.
-DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep);
+//
+// Where values is given, a reader may append there, while it parses, the
+// value of every attribute of the document element's children, each once,
+// in the host's code page, so that its caller keeps them where they are
+// (StoredAttribute); AppendAttribute then reads them there too, so values
+// must outlive the document. A failed load leaves values as it was.
+DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep,
+                         AnsiString* values = nullptr);
 
 // As LoadDocument, from the text of a file already read, of at most
 // kMaxFileBytes. Gives null on any failure too.
 DocumentPtr ParseDocument(const std::string& content, LoadStatus* status = nullptr,
-                          Positions positions = Positions::Keep);
+                          Positions positions = Positions::Keep, AnsiString* values = nullptr);
 
 // The document's top-level element, or null.
 const Node* DocumentElement(const Document& document);
@@ -86,9 +93,18 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node);
 // Throws std::runtime_error where the parser's objects fail.
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text);
 
-// At least as many bytes as AppendAttribute appends over every node of the
-// document, for room to be made once; 0 where the reader cannot tell.
-std::size_t AttributeBytes(const Document& document);
+// Where a text stands in another.
+struct TextSpan {
+    std::size_t at = 0;
+    std::size_t length = 0;
+};
+
+// Where in values, the text given to the load, the value of node's attribute
+// named as AppendAttribute's is: where the load stored it, or, from a reader
+// that stores none while it parses, appended now. nullopt, appending
+// nothing, where AppendAttribute gives false; it throws as that does.
+std::optional<TextSpan> StoredAttribute(const Document& document, const Node& node, std::string_view name,
+                                        AnsiString& values);
 
 // As AppendAttribute, the value on its own, or nullopt.
 inline std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)

@@ -49,7 +49,7 @@ struct Span {
 
 // An attribute of a row: its qualified name, by its place in
 // Document::names, and where its value starts in Document::values. The
-// value ends where the next attribute's starts.
+// value ends where the next attribute's starts, the last at valuesEnd.
 struct AttributeText {
     std::uint32_t name, value;
 };
@@ -68,7 +68,9 @@ struct Document {
     std::vector<AttributeText> attributes;
     std::vector<Span> names;  // in nameText; a name that rows repeat, once
     std::string nameText;
-    std::string values;       // back to back
+    AnsiString ownValues;     // the values, where the load was given no text for them
+    const AnsiString* values = &ownValues;  // where the values are, back to back
+    std::size_t valuesEnd = 0;              // in *values, where the last of them ends
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -140,11 +142,26 @@ struct ParserContextDeleter {
 
 std::string_view View(const xmlChar* text) { return text != nullptr ? reinterpret_cast<const char*>(text) : ""; }
 
+// A value as startElementNs gives it, with '&' decoded into spare when it
+// holds one.
+std::string_view AttributeValue(const xmlChar* begin, const xmlChar* end, std::string& spare)
+{
+    std::string_view value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    if (std::memchr(value.data(), '&', value.size()) == nullptr) return value;
+    spare.clear();
+    for (std::size_t amp; (amp = value.find('&')) != std::string_view::npos;) {
+        spare.append(value.substr(0, amp)).push_back('&');
+        value.remove_prefix(std::min(value.size(), amp + (value.substr(amp).starts_with("&#38;") ? 5 : 1)));
+    }
+    return spare.append(value);
+}
+
 // One load in progress: what the callbacks below build, and how far the
 // parse has gone.
 struct Load {
     xmlParserCtxtPtr ctxt;
     Document& document;
+    AnsiString& values;  // what document.values names
     Utf8ToCodePage& toCodePage;
     std::string_view content;  // the bytes being parsed
     std::size_t lastEnd = 0;   // in content, where the last callback left the parser
@@ -184,28 +201,27 @@ struct Load {
     }
 
     // Text is a row once something else follows it; blank text is none.
-    // Most text is blank, so text is placed only once it is known to be a
-    // row: placing counts every byte since the last node placed.
+    // Most text is blank, so text goes in only once it is known to be a row,
+    // and is placed only then: placing counts every byte since the last node
+    // placed.
     void EndText()
     {
-        if (inText) {
-            if (textIsBlank && !preserveSpace) {
-                document.rows.pop_back();
-                if (positions) document.rowPositions.pop_back();
-            } else if (positions) {
-                document.rowPositions.back() = Place(NodeKind::Text);
-            }
-        }
+        const bool row = inText && (!textIsBlank || preserveSpace);
         inText = false;
+        if (row) PushRow(NodeKind::Text);
     }
 
-    // The position goes first: should the row fail to go in, no text is
-    // begun whose position would be read.
     Node& AddRow(NodeKind kind)
     {
         EndText();
-        // A text's position is taken once the text is known to be a row.
-        if (positions) document.rowPositions.push_back(kind != NodeKind::Text ? Place(kind) : Position{});
+        return PushRow(kind);
+    }
+
+    // The position goes first: should the row fail to go in, no position is
+    // read that has no row.
+    Node& PushRow(NodeKind kind)
+    {
+        if (positions) document.rowPositions.push_back(Place(kind));
         Node& row = document.rows.emplace_back();
         row.kind = kind;
         return row;
@@ -311,6 +327,17 @@ struct Load {
         (toCodePage.AppendTo(text, utf8), ...);
         return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size() - at)};
     }
+
+    // Appends a value as startElementNs gives it to values, '&' decoded
+    // where it holds one.
+    void StoreValue(const xmlChar* begin, const xmlChar* end)
+    {
+        const std::string_view value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+        toCodePage.AppendTo(values, std::memchr(value.data(), '&', value.size()) == nullptr
+                                        ? value
+                                        : AttributeValue(begin, end, spare));
+    }
+    std::string spare{};  // a value decoded
 };
 
 Load& LoadOf(void* userData)
@@ -330,20 +357,6 @@ void Guarded(void* userData, Body body)
         load.outOfMemory = true;
         load.Refuse("out of memory");
     }
-}
-
-// A value as startElementNs gives it, with '&' decoded into spare when it
-// holds one.
-std::string_view AttributeValue(const xmlChar* begin, const xmlChar* end, std::string& spare)
-{
-    std::string_view value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-    if (value.find('&') == std::string_view::npos) return value;
-    spare.clear();
-    for (std::size_t amp; (amp = value.find('&')) != std::string_view::npos;) {
-        spare.append(value.substr(0, amp)).push_back('&');
-        value.remove_prefix(std::min(value.size(), amp + (value.substr(amp).starts_with("&#38;") ? 5 : 1)));
-    }
-    return spare.append(value);
 }
 
 // Called once the XML declaration, which gives no callback of its own, is
@@ -402,12 +415,12 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         Node& row = load.AddRow(NodeKind::Element);
         row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
         row.attributeCount = static_cast<std::uint16_t>(attributeCount);
-        std::string spare;
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
             const std::uint32_t name = load.StoreName(static_cast<std::size_t>(i), a[0], a[1]);
-            const Span value = load.Store(load.document.values, AttributeValue(a[3], a[4], spare));
-            load.document.attributes.push_back({name, value.at});
+            const auto value = static_cast<std::uint32_t>(load.values.size());
+            load.StoreValue(a[3], a[4]);
+            load.document.attributes.push_back({name, value});
         }
     });
     PassTagEnd(userData);
@@ -424,18 +437,22 @@ void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
     LoadOf(userData).Passed();
 }
 
+// Text is noted here, and goes in as a row once it ends (EndText).
 void Characters(void* userData, const xmlChar* text, int length)
 {
-    Guarded(userData, [&](Load& load) {
-        if (load.depth != 1) return;
-        if (!load.inText) {
-            load.AddRow(NodeKind::Text);
-            load.inText = true;
-            load.textIsBlank = true;
+    Load& load = LoadOf(userData);
+    if (load.depth != 1) return;
+    if (!load.inText) {
+        load.inText = true;
+        load.textIsBlank = true;
+    }
+    if (!load.textIsBlank) return;
+    for (const xmlChar* end = text + length; text != end; ++text) {
+        if (!IsBlank(static_cast<char>(*text))) {
+            load.textIsBlank = false;
+            return;
         }
-        const std::string_view chunk(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
-        load.textIsBlank = load.textIsBlank && std::all_of(chunk.begin(), chunk.end(), IsBlank);
-    });
+    }
 }
 
 // Each CDATA section, comment and processing instruction among the rows is
@@ -490,9 +507,28 @@ xmlSAXHandler Callbacks()
     return sax;
 }
 
+// Puts values back as they were, unless the load succeeded.
+class RestoreValues {
+public:
+    explicit RestoreValues(AnsiString& values) : values_(values), size_(values.size()) {}
+    ~RestoreValues()
+    {
+        if (!kept_) values_.resize(size_);
+    }
+    RestoreValues(const RestoreValues&) = delete;
+    RestoreValues& operator=(const RestoreValues&) = delete;
+
+    void Keep() { kept_ = true; }
+
+private:
+    AnsiString& values_;
+    std::size_t size_;
+    bool kept_ = false;
+};
+
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, AnsiString* store)
 {
     xmlInitParser();
     memoryFailed = false;
@@ -501,10 +537,13 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     const std::string_view content = decoded.text();
     Utf8ToCodePage toCodePage(HostCodePage());
     DocumentPtr document(new Document);
+    AnsiString& values = store != nullptr ? *store : document->ownValues;
+    document->values = &values;
+    RestoreValues restore(values);
     // The values are the file's text, or near it: room for them all at once
     // spares a copy of them at every doubling. What stays unwritten of it
     // is never touched.
-    document->values.reserve(content.size());
+    values.reserve(values.size() + content.size());
     // The parser reads content a piece at a time, as it needs it, rather
     // than from a copy of the whole. No tree is built, so there is no
     // document to free.
@@ -524,7 +563,7 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     }
     // The context owns the input from here; a push that fails frees it.
     if (inputPush(ctxt.get(), input) < 0) return Fail(status, LoadError::OutOfMemory);
-    Load load{ctxt.get(), *document, toCodePage, content};
+    Load load{ctxt.get(), *document, values, toCodePage, content};
     load.positions = positions == Positions::Keep;
     load.carriageReturns = std::memchr(content.data(), '\r', content.size()) != nullptr;
     ctxt->_private = &load;
@@ -548,6 +587,8 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
         }
         return Fail(status, LoadError::NotWellFormed);
     }
+    document->valuesEnd = values.size();
+    restore.Keep();
     return document;
 }
 
@@ -577,29 +618,54 @@ std::string_view NameOf(const Document& document, const AttributeText& attribute
     return std::string_view(document.nameText).substr(name.at, name.length);
 }
 
-// The value of document.attributes[i].
-std::string_view ValueOf(const Document& document, std::size_t i)
+// Where the value of document.attributes[i] stands in *document.values.
+TextSpan SpanOf(const Document& document, std::size_t i)
 {
-    const std::size_t end = i + 1 < document.attributes.size() ? document.attributes[i + 1].value : document.values.size();
+    const std::size_t end = i + 1 < document.attributes.size() ? document.attributes[i + 1].value : document.valuesEnd;
     const std::size_t at = document.attributes[i].value;
-    return std::string_view(document.values).substr(at, end - at);
+    return {at, end - at};
+}
+
+// The attribute of node named name, by its place in document.attributes.
+// The table asks this twice for every row, of names of a few bytes: they
+// are compared here, without a call for each.
+std::optional<std::size_t> FindAttribute(const Document& document, const Node& node, std::string_view name)
+{
+    const char* const nameText = document.nameText.data();
+    for (std::size_t i = node.firstAttribute; i < node.firstAttribute + node.attributeCount; ++i) {
+        const Span stored = document.names[document.attributes[i].name];
+        if (stored.length != name.size()) continue;
+        std::size_t k = 0;
+        while (k < name.size() && nameText[stored.at + k] == name[k]) ++k;
+        if (k == name.size()) return i;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
 {
-    for (std::size_t i = node.firstAttribute; i < node.firstAttribute + node.attributeCount; ++i) {
-        if (NameOf(document, document.attributes[i]) == name) {
-            text.append(ValueOf(document, i));
-            return true;
-        }
-    }
-    return false;
+    const std::optional<std::size_t> found = FindAttribute(document, node, name);
+    if (!found) return false;
+    const TextSpan value = SpanOf(document, *found);
+    text.append(*document.values, value.at, value.length);
+    return true;
 }
 
-// The values, each once, in the host's code page.
-std::size_t AttributeBytes(const Document& document) { return document.values.size(); }
+std::optional<TextSpan> StoredAttribute(const Document& document, const Node& node, std::string_view name,
+                                        AnsiString& values)
+{
+    // A document loaded into another text gives a copy.
+    if (document.values != &values) {
+        const std::size_t at = values.size();
+        if (!AppendAttribute(document, node, name, values)) return std::nullopt;
+        return TextSpan{at, values.size() - at};
+    }
+    const std::optional<std::size_t> found = FindAttribute(document, node, name);
+    if (!found) return std::nullopt;
+    return SpanOf(document, *found);
+}
 
 NodeKind KindOf(const Node& node) { return node.kind; }
 

@@ -147,7 +147,7 @@ std::string_view AsUtf8(const DecodedText& decoded, std::string& spare)
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions, AnsiString*)
 {
     // Fails where the host has not initialised COM on this thread.
     CLSID clsid{};
@@ -435,8 +435,14 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
     return true;
 }
 
-// MSXML keeps the values, in Unicode; they are measured only as each is read.
-std::size_t AttributeBytes(const Document&) { return 0; }
+// MSXML keeps the values, in Unicode, until each is read.
+std::optional<TextSpan> StoredAttribute(const Document& document, const Node& node, std::string_view name,
+                                        AnsiString& values)
+{
+    const std::size_t at = values.size();
+    if (!AppendAttribute(document, node, name, values)) return std::nullopt;
+    return TextSpan{at, values.size() - at};
+}
 
 NodeKind KindOf(const Node& node)
 {
