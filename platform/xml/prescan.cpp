@@ -10,11 +10,21 @@
 // characters, and in UTF-8 no byte of another character is one. Where the
 // markup stops being XML in a way that the scan cannot follow, the file is
 // refused too: a parser would refuse it anyway.
+//
+// Of the bytes, only those that can change what the scan follows are
+// looked at one by one: '<', '>', the quotes and '='. Sixteen bytes at a
+// time are sorted into those and the rest.
 #include "Prescan.h"
 
 #include "runtime/Runtime.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace xml {
 
@@ -41,23 +51,91 @@ const char* Past(const char* from, const char* end, std::string_view close)
     return end;
 }
 
-// What the scan stops at, by byte: blanks, which most text between the rows
-// is, and what ends a run of a start tag's names and blanks.
-enum : unsigned char { kBlank = 1, kTagStop = 2 };
-constexpr std::array<unsigned char, 256> kClasses = [] {
-    std::array<unsigned char, 256> classes{};
-    for (const char c : {' ', '\t', '\r', '\n'}) classes[static_cast<unsigned char>(c)] = kBlank;
-    for (const char c : {'>', '"', '\'', '=', '<'}) classes[static_cast<unsigned char>(c)] = kTagStop;
-    return classes;
+constexpr std::array<bool, 256> kMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const char c : {'<', '>', '"', '\'', '='}) marks[static_cast<unsigned char>(c)] = true;
+    return marks;
 }();
 
-// The next '<' at or after at, or end. The blanks between rows are passed
-// here, cheaper than a call of the search for so few bytes.
-const char* NextMarkup(const char* at, const char* end)
+constexpr std::ptrdiff_t kBlock = 32;
+
+// Bit i set where byte i from at is one of the marks, for the bytes of a
+// block before end.
+std::uint32_t MarksOneByOne(const char* at, const char* end)
 {
-    while (at != end && kClasses[Byte(*at)] == kBlank) ++at;
-    return at == end || *at == '<' ? at : Find(at, end, '<');
+    std::uint32_t marks = 0;
+    const std::ptrdiff_t size = end - at < kBlock ? end - at : kBlock;
+    for (std::ptrdiff_t i = 0; i < size; ++i) marks |= std::uint32_t{kMarks[Byte(at[i])]} << i;
+    return marks;
 }
+
+#if defined(__SSE2__)
+std::uint32_t MarksIn16(const char* at)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i angles = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+    const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+    const __m128i marks = _mm_or_si128(_mm_or_si128(angles, quotes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(marks));
+}
+#endif
+
+// Bit i set where byte i of the block at at is one of the marks; no byte at
+// or after end is read.
+std::uint32_t MarksIn(const char* at, const char* end)
+{
+#if defined(__SSE2__)
+    if (end - at >= kBlock) return MarksIn16(at) | MarksIn16(at + 16) << 16;
+#endif
+    return MarksOneByOne(at, end);
+}
+
+// The marks of a text, in order.
+class Marks {
+public:
+    Marks(const char* from, const char* end) : block_(from), end_(end), marks_(MarksIn(from, end)) {}
+
+    // The next mark, or end.
+    const char* Next()
+    {
+        while (marks_ == 0) {
+            if (end_ - block_ <= kBlock) {
+                block_ = end_;
+                return end_;
+            }
+            block_ += kBlock;
+            marks_ = MarksIn(block_, end_);
+        }
+        const char* const at = block_ + std::countr_zero(marks_);
+        marks_ &= marks_ - 1;
+        return at;
+    }
+
+    // The next mark that is c, or end.
+    const char* Next(char c)
+    {
+        const char* at = Next();
+        while (at != end_ && *at != c) at = Next();
+        return at;
+    }
+
+    // The marks before from, which is not before the last one given, are
+    // passed.
+    void From(const char* from)
+    {
+        if (from - block_ < kBlock) {
+            marks_ &= ~std::uint32_t{0} << (from - block_);
+            return;
+        }
+        block_ = from;
+        marks_ = MarksIn(from, end_);
+    }
+
+private:
+    const char* block_;
+    const char* end_;
+    std::uint32_t marks_;
+};
 
 std::optional<Refusal> ScanMarkup(std::string_view text)
 {
@@ -67,28 +145,28 @@ std::optional<Refusal> ScanMarkup(std::string_view text)
     // Whatever a document holds, its first character but blanks is '<'; in
     // an encoding that does not write '<' as ASCII, it is not.
     const char* first = begin;
-    while (first != end && kClasses[Byte(*first)] == kBlank) ++first;
+    while (first != end && IsBlank(*first)) ++first;
     if (first != end && *first != '<') return Refuse(Rule::Encoding, "no markup where the document starts");
     int depth = 0;
-    for (const char* at = first; at != end; at = NextMarkup(at, end)) {
+    Marks marks(first, end);
+    for (const char* at = marks.Next('<'); at != end; at = marks.Next('<')) {
         const std::string_view tag(at, static_cast<std::size_t>(end - at));
         const char second = tag.size() > 1 ? tag[1] : '\0';
         if (second == '/') {
-            at = Past(at + 2, end, ">");
+            marks.From(Past(at + 2, end, ">"));
             --depth;
         } else if (second == '?') {
-            at = Past(at + 2, end, "?>");
+            marks.From(Past(at + 2, end, "?>"));
         } else if (second != '!') {
             // A start tag: each attribute has one '=' outside the quotes.
             int attributes = 0;
-            for (++at;; ++at) {
-                while (at != end && (kClasses[Byte(*at)] & kTagStop) == 0) ++at;
+            for (;;) {
+                at = marks.Next();
                 if (at == end) return std::nullopt;  // unclosed: the parser refuses it
                 const char c = *at;
                 if (c == '>') break;
                 if (c == '"' || c == '\'') {
-                    at = Find(at + 1, end, c);
-                    if (at == end) return std::nullopt;
+                    if (marks.Next(c) == end) return std::nullopt;
                 } else if (c == '=') {
                     if (++attributes > kMaxAttributes) return Refuse(Rule::Attributes, "an element with too many attributes");
                 } else {
@@ -98,11 +176,10 @@ std::optional<Refusal> ScanMarkup(std::string_view text)
             // An empty-element tag is a level too, closed at once.
             if (++depth > kMaxDepth) return Refuse(Rule::Depth, "elements nested too deeply");
             if (at[-1] == '/') --depth;
-            ++at;
         } else if (tag.starts_with("<!--")) {
-            at = Past(at + 4, end, "-->");
+            marks.From(Past(at + 4, end, "-->"));
         } else if (tag.starts_with("<![CDATA[")) {
-            at = Past(at + 9, end, "]]>");
+            marks.From(Past(at + 9, end, "]]>"));
         } else if (tag.starts_with("<!DOCTYPE")) {
             return Refuse(Rule::DocumentType, "a document type declaration");
         } else {

@@ -168,6 +168,7 @@ struct Load {
     bool positions = true;     // each node's line and column are wanted
     std::size_t counted = 0;   // content before this is counted into line and characters
     bool carriageReturns = false;  // content holds one
+    bool ampersands = true;        // content holds one: a value may need decoding
     int line = 1;
     int characters = 0;        // on line, before counted
     int depth = 0;
@@ -333,7 +334,7 @@ struct Load {
     void StoreValue(const xmlChar* begin, const xmlChar* end)
     {
         const std::string_view value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-        toCodePage.AppendTo(values, std::memchr(value.data(), '&', value.size()) == nullptr
+        toCodePage.AppendTo(values, !ampersands || std::memchr(value.data(), '&', value.size()) == nullptr
                                         ? value
                                         : AttributeValue(begin, end, spare));
     }
@@ -566,6 +567,8 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     Load load{ctxt.get(), *document, values, toCodePage, content};
     load.positions = positions == Positions::Keep;
     load.carriageReturns = std::memchr(content.data(), '\r', content.size()) != nullptr;
+    // Most files hold no '&': one search of the whole spares one for each value.
+    load.ampersands = std::memchr(content.data(), '&', content.size()) != nullptr;
     ctxt->_private = &load;
     xmlCtxtUseOptions(ctxt.get(), kParseOptions);
     xmlParseDocument(ctxt.get());
@@ -626,29 +629,32 @@ TextSpan SpanOf(const Document& document, std::size_t i)
     return {at, end - at};
 }
 
-// The attribute of node named name, by its place in document.attributes.
-// The table asks this twice for every row, of names of a few bytes: they
-// are compared here, without a call for each.
-std::optional<std::size_t> FindAttribute(const Document& document, const Node& node, std::string_view name)
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+// The attribute of node named name, by its place in document.attributes, or
+// kNone. The table asks this twice for every row, of names of a few bytes:
+// they are compared here, without a call for each.
+std::size_t FindAttribute(const Document& document, const Node& node, std::string_view name)
 {
     const char* const nameText = document.nameText.data();
-    for (std::size_t i = node.firstAttribute; i < node.firstAttribute + node.attributeCount; ++i) {
+    const std::size_t end = std::size_t{node.firstAttribute} + node.attributeCount;
+    for (std::size_t i = node.firstAttribute; i < end; ++i) {
         const Span stored = document.names[document.attributes[i].name];
         if (stored.length != name.size()) continue;
         std::size_t k = 0;
         while (k < name.size() && nameText[stored.at + k] == name[k]) ++k;
         if (k == name.size()) return i;
     }
-    return std::nullopt;
+    return kNone;
 }
 
 }  // namespace
 
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
 {
-    const std::optional<std::size_t> found = FindAttribute(document, node, name);
-    if (!found) return false;
-    const TextSpan value = SpanOf(document, *found);
+    const std::size_t found = FindAttribute(document, node, name);
+    if (found == kNone) return false;
+    const TextSpan value = SpanOf(document, found);
     text.append(*document.values, value.at, value.length);
     return true;
 }
@@ -662,9 +668,9 @@ std::optional<TextSpan> StoredAttribute(const Document& document, const Node& no
         if (!AppendAttribute(document, node, name, values)) return std::nullopt;
         return TextSpan{at, values.size() - at};
     }
-    const std::optional<std::size_t> found = FindAttribute(document, node, name);
-    if (!found) return std::nullopt;
-    return SpanOf(document, *found);
+    const std::size_t found = FindAttribute(document, node, name);
+    if (found == kNone) return std::nullopt;
+    return SpanOf(document, found);
 }
 
 NodeKind KindOf(const Node& node) { return node.kind; }
