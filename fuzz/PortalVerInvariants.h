@@ -51,13 +51,16 @@ inline void CheckPortalVerLoad(const std::string& path)
         Require(storedRows.size() == children.size(), "as many rows loaded into a text");
         for (std::size_t i = 0; i < storedRows.size(); ++i) {
             for (const AnsiString& name : xml::AttributeNames(*document, *children[i])) {
-                const std::optional<xml::TextSpan> span = xml::StoredAttribute(*stored, *storedRows[i], name, values);
+                const std::string_view names[] = {name, "name"};
+                std::optional<xml::TextSpan> spans[2];
+                xml::StoredAttributes(*stored, *storedRows[i], names, values, spans);
+                const std::optional<xml::TextSpan> span = spans[0];
                 Require(span && span->at >= 6 && span->at + span->length <= values.size() &&
                             values.substr(span->at, span->length) == xml::Attribute(*document, *children[i], name),
                         "a value stands in the load's text where the load says");
                 AnsiString other;
-                const std::optional<xml::TextSpan> copied = xml::StoredAttribute(*stored, *storedRows[i], name, other);
-                Require(copied && copied->at == 0 && other == values.substr(span->at, span->length),
+                xml::StoredAttributes(*stored, *storedRows[i], names, other, spans);
+                Require(spans[0] && spans[0]->at == 0 && other.substr(0, spans[0]->length) == values.substr(span->at, span->length),
                         "another text gets a copy of the value");
             }
         }

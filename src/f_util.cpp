@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
+#include <optional>
 #include <utility>
 
 TPortalVerTable PortalVerTable;
@@ -197,12 +199,12 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // A missing attribute reads as empty text, so that a comment or
         // other non-element row does no harm; the reader gives the values in
         // the host's code page.
-        const auto stored = [&](const xml::Node& node, const char* name) {
-            return xml::StoredAttribute(*document, node, name, text).value_or(xml::TextSpan{text.size(), 0});
-        };
+        static constexpr std::string_view kNames[] = {"name", "ver"};
+        std::optional<xml::TextSpan> found[std::size(kNames)];
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const xml::TextSpan name = stored(*rows[i], "name");
-            xml::TextSpan ver = stored(*rows[i], "ver");
+            xml::StoredAttributes(*document, *rows[i], kNames, text, found);
+            const xml::TextSpan name = found[0].value_or(xml::TextSpan{text.size(), 0});
+            xml::TextSpan ver = found[1].value_or(xml::TextSpan{text.size(), 0});
             // Nearly every row says "1" or "2", which stays as it is; any
             // other integer becomes "1", written over its first byte.
             const std::string_view written(text.data() + ver.at, ver.length);

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,12 +100,14 @@ struct TextSpan {
     std::size_t length = 0;
 };
 
-// Where in values, the text given to the load, the value of node's attribute
-// named as AppendAttribute's is: where the load stored it, or, from a reader
-// that stores none while it parses, appended now. nullopt, appending
-// nothing, where AppendAttribute gives false; it throws as that does.
-std::optional<TextSpan> StoredAttribute(const Document& document, const Node& node, std::string_view name,
-                                        AnsiString& values);
+// Where in values, the text given to the load, the values of node's
+// attributes named as AppendAttribute's names[i] are: in found[i], where
+// the load stored them, or, from a reader that stores none while it
+// parses, appended now. found[i] is nullopt, and nothing appended, where
+// AppendAttribute gives false; it throws as that does. One call for all the
+// names of a row: the table asks for two in every row.
+void StoredAttributes(const Document& document, const Node& node, std::span<const std::string_view> names,
+                      AnsiString& values, std::span<std::optional<TextSpan>> found);
 
 // As AppendAttribute, the value on its own, or nullopt.
 inline std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)

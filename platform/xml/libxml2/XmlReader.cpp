@@ -631,19 +631,39 @@ TextSpan SpanOf(const Document& document, std::size_t i)
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
+template <class Word>
+Word WordAt(const char* at)
+{
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// Whether the size bytes at a and b are the same. The table asks for names
+// of a few bytes, twice for every row: two words that overlap compare them,
+// cheaper than a call.
+bool SameBytes(const char* a, const char* b, std::size_t size)
+{
+    if (size >= 4 && size <= 8) {
+        return WordAt<std::uint32_t>(a) == WordAt<std::uint32_t>(b) &&
+               WordAt<std::uint32_t>(a + size - 4) == WordAt<std::uint32_t>(b + size - 4);
+    }
+    if (size >= 2 && size < 4) {
+        return WordAt<std::uint16_t>(a) == WordAt<std::uint16_t>(b) &&
+               WordAt<std::uint16_t>(a + size - 2) == WordAt<std::uint16_t>(b + size - 2);
+    }
+    return size == 0 || std::memcmp(a, b, size) == 0;
+}
+
 // The attribute of node named name, by its place in document.attributes, or
-// kNone. The table asks this twice for every row, of names of a few bytes:
-// they are compared here, without a call for each.
+// kNone.
 std::size_t FindAttribute(const Document& document, const Node& node, std::string_view name)
 {
     const char* const nameText = document.nameText.data();
     const std::size_t end = std::size_t{node.firstAttribute} + node.attributeCount;
     for (std::size_t i = node.firstAttribute; i < end; ++i) {
         const Span stored = document.names[document.attributes[i].name];
-        if (stored.length != name.size()) continue;
-        std::size_t k = 0;
-        while (k < name.size() && nameText[stored.at + k] == name[k]) ++k;
-        if (k == name.size()) return i;
+        if (stored.length == name.size() && SameBytes(nameText + stored.at, name.data(), name.size())) return i;
     }
     return kNone;
 }
@@ -659,18 +679,32 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
     return true;
 }
 
-std::optional<TextSpan> StoredAttribute(const Document& document, const Node& node, std::string_view name,
-                                        AnsiString& values)
+void StoredAttributes(const Document& document, const Node& node, std::span<const std::string_view> names,
+                      AnsiString& values, std::span<std::optional<TextSpan>> found)
 {
-    // A document loaded into another text gives a copy.
+    // A document loaded into another text gives copies.
     if (document.values != &values) {
-        const std::size_t at = values.size();
-        if (!AppendAttribute(document, node, name, values)) return std::nullopt;
-        return TextSpan{at, values.size() - at};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::size_t at = values.size();
+            found[i] = AppendAttribute(document, node, names[i], values) ? std::optional(TextSpan{at, values.size() - at})
+                                                                          : std::nullopt;
+        }
+        return;
     }
-    const std::size_t found = FindAttribute(document, node, name);
-    if (found == kNone) return std::nullopt;
-    return SpanOf(document, found);
+    // One pass over the row's attributes, each against every name.
+    for (std::size_t i = 0; i < names.size(); ++i) found[i].reset();
+    const char* const nameText = document.nameText.data();
+    const std::size_t end = std::size_t{node.firstAttribute} + node.attributeCount;
+    for (std::size_t place = node.firstAttribute; place < end; ++place) {
+        const Span stored = document.names[document.attributes[place].name];
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!found[i] && stored.length == names[i].size() &&
+                SameBytes(nameText + stored.at, names[i].data(), names[i].size())) {
+                found[i] = SpanOf(document, place);
+                break;
+            }
+        }
+    }
 }
 
 NodeKind KindOf(const Node& node) { return node.kind; }

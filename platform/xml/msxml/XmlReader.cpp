@@ -436,12 +436,14 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
 }
 
 // MSXML keeps the values, in Unicode, until each is read.
-std::optional<TextSpan> StoredAttribute(const Document& document, const Node& node, std::string_view name,
-                                        AnsiString& values)
+void StoredAttributes(const Document& document, const Node& node, std::span<const std::string_view> names,
+                      AnsiString& values, std::span<std::optional<TextSpan>> found)
 {
-    const std::size_t at = values.size();
-    if (!AppendAttribute(document, node, name, values)) return std::nullopt;
-    return TextSpan{at, values.size() - at};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t at = values.size();
+        found[i] = AppendAttribute(document, node, names[i], values) ? std::optional(TextSpan{at, values.size() - at})
+                                                                      : std::nullopt;
+    }
 }
 
 NodeKind KindOf(const Node& node)
