@@ -41,27 +41,24 @@ inline void CheckPortalVerLoad(const std::string& path)
             Require(NormaliseVer(xml::Attribute(*document, *children[i], "ver").value_or("")) == RowVer(i),
                     "a row's Ver is its ver attribute, normalised");
         }
-        // Loaded into a text of its own, every value stands where the load
-        // says, as the document gives it; a text that is not the load's
-        // gets a copy.
+        // Loaded into a text of its own, every value of the store's names
+        // stands where the load says, as the document gives it.
         AnsiString values = "before";
-        const xml::DocumentPtr stored = xml::LoadDocument(path, nullptr, xml::Positions::Skip, &values);
+        static constexpr std::string_view kStored[] = {"ver", "name", "x:name"};
+        const xml::ValueStore store{values, kStored};
+        const xml::DocumentPtr stored = xml::LoadDocument(path, nullptr, xml::Positions::Skip, &store);
         Require(stored != nullptr, "a loaded file loads into a text");
         const std::vector<const xml::Node*> storedRows = xml::ChildNodes(*stored, *xml::DocumentElement(*stored));
         Require(storedRows.size() == children.size(), "as many rows loaded into a text");
         for (std::size_t i = 0; i < storedRows.size(); ++i) {
-            for (const AnsiString& name : xml::AttributeNames(*document, *children[i])) {
-                const std::string_view names[] = {name, "name"};
-                std::optional<xml::TextSpan> spans[2];
-                xml::StoredAttributes(*stored, *storedRows[i], names, values, spans);
-                const std::optional<xml::TextSpan> span = spans[0];
-                Require(span && span->at >= 6 && span->at + span->length <= values.size() &&
-                            values.substr(span->at, span->length) == xml::Attribute(*document, *children[i], name),
-                        "a value stands in the load's text where the load says");
-                AnsiString other;
-                xml::StoredAttributes(*stored, *storedRows[i], names, other, spans);
-                Require(spans[0] && spans[0]->at == 0 && other.substr(0, spans[0]->length) == values.substr(span->at, span->length),
-                        "another text gets a copy of the value");
+            std::optional<xml::TextSpan> spans[std::size(kStored)];
+            xml::StoredAttributes(*stored, *storedRows[i], spans);
+            for (std::size_t j = 0; j < std::size(kStored); ++j) {
+                const std::optional<AnsiString> value = xml::Attribute(*document, *children[i], kStored[j]);
+                Require(spans[j].has_value() == value.has_value() &&
+                            (!value || (spans[j]->at >= 6 && spans[j]->at + spans[j]->length <= values.size() &&
+                                        values.substr(spans[j]->at, spans[j]->length) == *value)),
+                        "the store's names stand in its text where the load says");
             }
         }
         Require(values.starts_with("before"), "the load appends to its text");

@@ -184,7 +184,9 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // takes them out again where the file fails to load.
         AnsiString& text = PortalVerTable.Text;
         const std::size_t start = text.size();
-        const xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &text);
+        static constexpr std::string_view kNames[] = {"name", "ver"};
+        const xml::ValueStore store{text, kNames};
+        const xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &store);
         if (!document) return false;
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) return ReadFailed(Status, "the document has no document element");
@@ -199,10 +201,9 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // A missing attribute reads as empty text, so that a comment or
         // other non-element row does no harm; the reader gives the values in
         // the host's code page.
-        static constexpr std::string_view kNames[] = {"name", "ver"};
         std::optional<xml::TextSpan> found[std::size(kNames)];
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            xml::StoredAttributes(*document, *rows[i], kNames, text, found);
+            xml::StoredAttributes(*document, *rows[i], found);
             const xml::TextSpan name = found[0].value_or(xml::TextSpan{text.size(), 0});
             xml::TextSpan ver = found[1].value_or(xml::TextSpan{text.size(), 0});
             // Nearly every row says "1" or "2", which stays as it is; any

@@ -31,10 +31,13 @@ struct Node {
     std::uint32_t firstAttribute = 0;  // in Document::attributes
     std::uint16_t attributeCount = 0;  // no element with more is kept
     NodeKind kind = NodeKind::Element;
+    bool stored = false;  // its attributes of the store's names stand at Document::storedPlaces
 };
 static_assert(kMaxAttributes <= std::numeric_limits<decltype(Node::attributeCount)>::max());
 
 namespace {
+
+constexpr std::uint32_t kUnplaced = std::numeric_limits<std::uint32_t>::max();
 
 // Where a node starts, counted from 1; 0 where not known.
 struct Position {
@@ -71,6 +74,11 @@ struct Document {
     AnsiString ownValues;     // the values, where the load was given no text for them
     const AnsiString* values = &ownValues;  // where the values are, back to back
     std::size_t valuesEnd = 0;              // in *values, where the last of them ends
+    // The names of the store, and where among a row's attributes each of
+    // them first stood: rows written alike have them at the same places.
+    std::vector<std::string> storedNames;
+    std::vector<std::uint32_t> storedPlaces;
+    std::vector<std::uint32_t> storedNameIds;  // their places in names
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -316,7 +324,29 @@ struct Load {
         const auto name = static_cast<std::uint32_t>(document.names.size());
         document.names.push_back(span);
         if (last != nullptr) *last = {localName, prefix, name};
+        // The first place of each of the store's names.
+        const std::string_view stored = std::string_view(document.nameText).substr(span.at, span.length);
+        for (std::size_t j = 0; j < document.storedNames.size(); ++j) {
+            if (document.storedPlaces[j] == kUnplaced && document.storedNames[j] == stored) {
+                document.storedPlaces[j] = static_cast<std::uint32_t>(i);
+                document.storedNameIds[j] = name;
+                break;
+            }
+        }
         return name;
+    }
+
+    // Whether the row's attributes of the store's names stand where the
+    // first rows had them.
+    bool StoredAlike(const Node& row) const
+    {
+        for (std::size_t j = 0; j < document.storedPlaces.size(); ++j) {
+            const std::uint32_t place = document.storedPlaces[j];
+            if (place >= row.attributeCount || document.attributes[row.firstAttribute + place].name != document.storedNameIds[j]) {
+                return false;
+            }
+        }
+        return true;
     }
 
     // Appends the parts to text, in the host's code page; gives where they
@@ -423,6 +453,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
             load.StoreValue(a[3], a[4]);
             load.document.attributes.push_back({name, value});
         }
+        row.stored = load.StoredAlike(row);
     });
     PassTagEnd(userData);
 }
@@ -529,7 +560,7 @@ private:
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, AnsiString* store)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, const ValueStore* store)
 {
     xmlInitParser();
     memoryFailed = false;
@@ -538,8 +569,13 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     const std::string_view content = decoded.text();
     Utf8ToCodePage toCodePage(HostCodePage());
     DocumentPtr document(new Document);
-    AnsiString& values = store != nullptr ? *store : document->ownValues;
+    AnsiString& values = store != nullptr ? store->text : document->ownValues;
     document->values = &values;
+    if (store != nullptr) {
+        document->storedNames.assign(store->names.begin(), store->names.end());
+        document->storedPlaces.assign(store->names.size(), kUnplaced);
+        document->storedNameIds.assign(store->names.size(), 0);
+    }
     RestoreValues restore(values);
     // The values are the file's text, or near it: room for them all at once
     // spares a copy of them at every doubling. What stays unwritten of it
@@ -679,31 +715,17 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
     return true;
 }
 
-void StoredAttributes(const Document& document, const Node& node, std::span<const std::string_view> names,
-                      AnsiString& values, std::span<std::optional<TextSpan>> found)
+void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
 {
-    // A document loaded into another text gives copies.
-    if (document.values != &values) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            const std::size_t at = values.size();
-            found[i] = AppendAttribute(document, node, names[i], values) ? std::optional(TextSpan{at, values.size() - at})
-                                                                          : std::nullopt;
-        }
+    const std::size_t count = document.storedNames.size();
+    // A row written as the first ones were has them where the load noted.
+    if (node.stored) {
+        for (std::size_t i = 0; i < count; ++i) found[i] = SpanOf(document, node.firstAttribute + document.storedPlaces[i]);
         return;
     }
-    // One pass over the row's attributes, each against every name.
-    for (std::size_t i = 0; i < names.size(); ++i) found[i].reset();
-    const char* const nameText = document.nameText.data();
-    const std::size_t end = std::size_t{node.firstAttribute} + node.attributeCount;
-    for (std::size_t place = node.firstAttribute; place < end; ++place) {
-        const Span stored = document.names[document.attributes[place].name];
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!found[i] && stored.length == names[i].size() &&
-                SameBytes(nameText + stored.at, names[i].data(), names[i].size())) {
-                found[i] = SpanOf(document, place);
-                break;
-            }
-        }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t place = FindAttribute(document, node, document.storedNames[i]);
+        found[i] = place != kNone ? std::optional(SpanOf(document, place)) : std::nullopt;
     }
 }
 

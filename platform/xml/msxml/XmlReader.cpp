@@ -80,6 +80,10 @@ struct Document {
 
     // The file holds no ':', so no name in it has a prefix.
     bool unprefixed = false;
+
+    // Where StoredAttributes appends, and the names it reads.
+    const ValueStore* store = nullptr;
+    std::vector<std::string> storedNames;
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -147,7 +151,7 @@ std::string_view AsUtf8(const DecodedText& decoded, std::string& spare)
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions, AnsiString*)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions, const ValueStore* store)
 {
     // Fails where the host has not initialised COM on this thread.
     CLSID clsid{};
@@ -157,6 +161,10 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
         return Fail(status, LoadError::Unavailable);
     }
     DocumentPtr document(new Document{});
+    if (store != nullptr) {
+        document->store = store;
+        document->storedNames.assign(store->names.begin(), store->names.end());
+    }
     if (FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) || !Configure(*document->dom.Get())) {
         return Fail(status, LoadError::Unavailable);
     }
@@ -436,13 +444,14 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
 }
 
 // MSXML keeps the values, in Unicode, until each is read.
-void StoredAttributes(const Document& document, const Node& node, std::span<const std::string_view> names,
-                      AnsiString& values, std::span<std::optional<TextSpan>> found)
+void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
 {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const std::size_t at = values.size();
-        found[i] = AppendAttribute(document, node, names[i], values) ? std::optional(TextSpan{at, values.size() - at})
-                                                                      : std::nullopt;
+    if (document.store == nullptr) return;
+    AnsiString& text = document.store->text;
+    for (std::size_t i = 0; i < document.storedNames.size(); ++i) {
+        const std::size_t at = text.size();
+        found[i] = AppendAttribute(document, node, document.storedNames[i], text) ? std::optional(TextSpan{at, text.size() - at})
+                                                                                   : std::nullopt;
     }
 }
 
