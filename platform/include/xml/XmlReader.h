@@ -66,10 +66,11 @@ enum class Positions : bool { Skip, Keep };
 // nothing.
 //
 // Where store is given, a reader may append to its text, while it parses,
-// the value of every attribute of the document element's children, each
-// once, in the host's code page, so that its caller keeps them where they
-// are (StoredAttributes); AppendAttribute then reads them there too, so the
-// text must outlive the document. A failed load leaves the text as it was.
+// the values of the document element's children's attributes of its names,
+// each once, in the host's code page, so that its caller keeps them where
+// they are (StoredAttributes); AppendAttribute then reads them there too, so
+// the text must outlive the document. A failed load leaves the text as it
+// was.
 struct ValueStore;
 DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep,
                          const ValueStore* store = nullptr);
@@ -97,8 +98,8 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
 
 // Where a load may keep the values of attributes (LoadDocument): text, and
 // names, the attributes that its caller will ask StoredAttributes for, in
-// that order, so that a reader may note where they stand in each row as it
-// reads it.
+// that order. A reader may keep those alone: AppendAttribute and
+// AttributeNames of a document loaded with a store may then see no other.
 struct ValueStore {
     AnsiString& text;
     std::span<const std::string_view> names;

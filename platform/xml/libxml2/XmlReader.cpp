@@ -31,13 +31,11 @@ struct Node {
     std::uint32_t firstAttribute = 0;  // in Document::attributes
     std::uint16_t attributeCount = 0;  // no element with more is kept
     NodeKind kind = NodeKind::Element;
-    bool stored = false;  // its attributes of the store's names stand at Document::storedPlaces
 };
 static_assert(kMaxAttributes <= std::numeric_limits<decltype(Node::attributeCount)>::max());
 
 namespace {
 
-constexpr std::uint32_t kUnplaced = std::numeric_limits<std::uint32_t>::max();
 
 // Where a node starts, counted from 1; 0 where not known.
 struct Position {
@@ -49,6 +47,9 @@ struct Position {
 struct Span {
     std::uint32_t at, length;
 };
+
+// A value that a row does not have.
+constexpr Span kAbsent{std::numeric_limits<std::uint32_t>::max(), 0};
 
 // An attribute of a row: its qualified name, by its place in
 // Document::names, and where its value starts in Document::values. The
@@ -74,11 +75,11 @@ struct Document {
     AnsiString ownValues;     // the values, where the load was given no text for them
     const AnsiString* values = &ownValues;  // where the values are, back to back
     std::size_t valuesEnd = 0;              // in *values, where the last of them ends
-    // The names of the store, and where among a row's attributes each of
-    // them first stood: rows written alike have them at the same places.
+    // Loaded with a store, only the values of its names are kept: for each
+    // row, where each of them stands in *values, or kAbsent.
+    bool storing = false;
     std::vector<std::string> storedNames;
-    std::vector<std::uint32_t> storedPlaces;
-    std::vector<std::uint32_t> storedNameIds;  // their places in names
+    std::vector<Span> storedValues;  // as many for each row as storedNames
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -231,6 +232,9 @@ struct Load {
     Node& PushRow(NodeKind kind)
     {
         if (positions) document.rowPositions.push_back(Place(kind));
+        if (document.storing) {
+            for (std::size_t i = 0; i < document.storedNames.size(); ++i) document.storedValues.push_back(kAbsent);
+        }
         Node& row = document.rows.emplace_back();
         row.kind = kind;
         return row;
@@ -324,29 +328,53 @@ struct Load {
         const auto name = static_cast<std::uint32_t>(document.names.size());
         document.names.push_back(span);
         if (last != nullptr) *last = {localName, prefix, name};
-        // The first place of each of the store's names.
-        const std::string_view stored = std::string_view(document.nameText).substr(span.at, span.length);
-        for (std::size_t j = 0; j < document.storedNames.size(); ++j) {
-            if (document.storedPlaces[j] == kUnplaced && document.storedNames[j] == stored) {
-                document.storedPlaces[j] = static_cast<std::uint32_t>(i);
-                document.storedNameIds[j] = name;
-                break;
-            }
-        }
         return name;
     }
 
-    // Whether the row's attributes of the store's names stand where the
-    // first rows had them.
-    bool StoredAlike(const Node& row) const
+    // Which of the store's names the attribute has, or -1. libxml2 gives
+    // each name as one pointer for the whole parse, so a name is compared
+    // as text only the first time.
+    int StoredSlot(const xmlChar* localName, const xmlChar* prefix)
     {
-        for (std::size_t j = 0; j < document.storedPlaces.size(); ++j) {
-            const std::uint32_t place = document.storedPlaces[j];
-            if (place >= row.attributeCount || document.attributes[row.firstAttribute + place].name != document.storedNameIds[j]) {
-                return false;
+        for (const SlotOfName& known : slots) {
+            if (known.localName == localName && known.prefix == prefix) return known.slot;
+        }
+        const std::string_view local = View(localName);
+        int slot = -1;
+        for (std::size_t j = 0; j < document.storedNames.size(); ++j) {
+            const std::string_view name = document.storedNames[j];
+            const bool same = prefix == nullptr ? name == local
+                                                : name.size() == std::strlen(reinterpret_cast<const char*>(prefix)) + 1 + local.size() &&
+                                                      name.starts_with(View(prefix)) && name[name.size() - local.size() - 1] == ':' &&
+                                                      name.ends_with(local);
+            if (same) {
+                slot = static_cast<int>(j);
+                break;
             }
         }
-        return true;
+        slots[nextSlot++ % std::size(slots)] = {localName, prefix, slot};
+        return slot;
+    }
+    struct SlotOfName {
+        const xmlChar* localName = nullptr;
+        const xmlChar* prefix = nullptr;
+        int slot = -1;
+    };
+    SlotOfName slots[4] = {};
+    unsigned nextSlot = 0;
+
+    // A row's values of the store's names.
+    void StoreRowValues(int attributeCount, const xmlChar** attributes)
+    {
+        const std::size_t first = document.storedValues.size() - document.storedNames.size();
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* a = attributes + 5 * i;
+            const int slot = StoredSlot(a[0], a[1]);
+            if (slot < 0) continue;
+            const auto at = static_cast<std::uint32_t>(values.size());
+            StoreValue(a[3], a[4]);
+            document.storedValues[first + static_cast<std::size_t>(slot)] = {at, static_cast<std::uint32_t>(values.size() - at)};
+        }
     }
 
     // Appends the parts to text, in the host's code page; gives where they
@@ -444,6 +472,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         }
         if (load.depth != 2) return;
         Node& row = load.AddRow(NodeKind::Element);
+        if (load.document.storing) return load.StoreRowValues(attributeCount, attributes);
         row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
         row.attributeCount = static_cast<std::uint16_t>(attributeCount);
         for (int i = 0; i < attributeCount; ++i) {
@@ -453,7 +482,6 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
             load.StoreValue(a[3], a[4]);
             load.document.attributes.push_back({name, value});
         }
-        row.stored = load.StoredAlike(row);
     });
     PassTagEnd(userData);
 }
@@ -572,9 +600,8 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     AnsiString& values = store != nullptr ? store->text : document->ownValues;
     document->values = &values;
     if (store != nullptr) {
+        document->storing = true;
         document->storedNames.assign(store->names.begin(), store->names.end());
-        document->storedPlaces.assign(store->names.size(), kUnplaced);
-        document->storedNameIds.assign(store->names.size(), 0);
     }
     RestoreValues restore(values);
     // The values are the file's text, or near it: room for them all at once
@@ -704,10 +731,33 @@ std::size_t FindAttribute(const Document& document, const Node& node, std::strin
     return kNone;
 }
 
+// The node's place among the rows, or kNone.
+std::size_t RowOf(const Document& document, const Node& node)
+{
+    const Node* const rows = document.rows.data();
+    return &node >= rows && &node < rows + document.rows.size() ? static_cast<std::size_t>(&node - rows) : kNone;
+}
+
+// Of a document loaded with a store: the row's value of storedNames[i], or
+// kAbsent.
+Span StoredValue(const Document& document, const Node& node, std::size_t i)
+{
+    const std::size_t row = RowOf(document, node);
+    return row != kNone ? document.storedValues[row * document.storedNames.size() + i] : kAbsent;
+}
+
 }  // namespace
 
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
 {
+    if (document.storing) {
+        const auto stored = std::find(document.storedNames.begin(), document.storedNames.end(), name);
+        if (stored == document.storedNames.end()) return false;
+        const Span value = StoredValue(document, node, static_cast<std::size_t>(stored - document.storedNames.begin()));
+        if (value.at == kAbsent.at) return false;
+        text.append(*document.values, value.at, value.length);
+        return true;
+    }
     const std::size_t found = FindAttribute(document, node, name);
     if (found == kNone) return false;
     const TextSpan value = SpanOf(document, found);
@@ -717,15 +767,9 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
 
 void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
 {
-    const std::size_t count = document.storedNames.size();
-    // A row written as the first ones were has them where the load noted.
-    if (node.stored) {
-        for (std::size_t i = 0; i < count; ++i) found[i] = SpanOf(document, node.firstAttribute + document.storedPlaces[i]);
-        return;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t place = FindAttribute(document, node, document.storedNames[i]);
-        found[i] = place != kNone ? std::optional(SpanOf(document, place)) : std::nullopt;
+    for (std::size_t i = 0; i < document.storedNames.size(); ++i) {
+        const Span value = StoredValue(document, node, i);
+        found[i] = value.at != kAbsent.at ? std::optional(TextSpan{value.at, value.length}) : std::nullopt;
     }
 }
 
@@ -763,6 +807,12 @@ int ColumnOf(const Document& document, const Node& node)
 std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {
     std::vector<AnsiString> names;
+    if (document.storing) {
+        for (std::size_t i = 0; i < document.storedNames.size(); ++i) {
+            if (StoredValue(document, node, i).at != kAbsent.at) names.emplace_back(document.storedNames[i]);
+        }
+        return names;
+    }
     for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
         names.emplace_back(NameOf(document, document.attributes[node.firstAttribute + i]));
     }
