@@ -28,8 +28,8 @@
 namespace xml {
 
 struct Node {
-    std::uint32_t firstAttribute = 0;  // in Document::attributes
-    std::uint16_t attributeCount = 0;  // no element with more is kept
+    std::uint32_t firstAttribute = 0;  // in Document::attributes, or of a load with a store in storedValues
+    std::uint16_t attributeCount = 0;  // no element with more is kept; with a store, 1 where it has values
     NodeKind kind = NodeKind::Element;
 };
 static_assert(kMaxAttributes <= std::numeric_limits<decltype(Node::attributeCount)>::max());
@@ -76,10 +76,10 @@ struct Document {
     const AnsiString* values = &ownValues;  // where the values are, back to back
     std::size_t valuesEnd = 0;              // in *values, where the last of them ends
     // Loaded with a store, only the values of its names are kept: for each
-    // row, where each of them stands in *values, or kAbsent.
+    // row with attributes, where each of them stands in *values, or kAbsent.
     bool storing = false;
     std::vector<std::string> storedNames;
-    std::vector<Span> storedValues;  // as many for each row as storedNames
+    std::vector<Span> storedValues;  // as many for each such row as storedNames
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -232,9 +232,6 @@ struct Load {
     Node& PushRow(NodeKind kind)
     {
         if (positions) document.rowPositions.push_back(Place(kind));
-        if (document.storing) {
-            for (std::size_t i = 0; i < document.storedNames.size(); ++i) document.storedValues.push_back(kAbsent);
-        }
         Node& row = document.rows.emplace_back();
         row.kind = kind;
         return row;
@@ -363,10 +360,15 @@ struct Load {
     SlotOfName slots[4] = {};
     unsigned nextSlot = 0;
 
-    // A row's values of the store's names.
-    void StoreRowValues(int attributeCount, const xmlChar** attributes)
+    // A row's values of the store's names. A row without attributes, as
+    // most rows of some files are, keeps none.
+    void StoreRowValues(Node& row, int attributeCount, const xmlChar** attributes)
     {
-        const std::size_t first = document.storedValues.size() - document.storedNames.size();
+        if (attributeCount == 0) return;
+        const std::size_t first = document.storedValues.size();
+        for (std::size_t i = 0; i < document.storedNames.size(); ++i) document.storedValues.push_back(kAbsent);
+        row.firstAttribute = static_cast<std::uint32_t>(first);
+        row.attributeCount = 1;
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
             const int slot = StoredSlot(a[0], a[1]);
@@ -472,7 +474,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         }
         if (load.depth != 2) return;
         Node& row = load.AddRow(NodeKind::Element);
-        if (load.document.storing) return load.StoreRowValues(attributeCount, attributes);
+        if (load.document.storing) return load.StoreRowValues(row, attributeCount, attributes);
         row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
         row.attributeCount = static_cast<std::uint16_t>(attributeCount);
         for (int i = 0; i < attributeCount; ++i) {
@@ -731,19 +733,11 @@ std::size_t FindAttribute(const Document& document, const Node& node, std::strin
     return kNone;
 }
 
-// The node's place among the rows, or kNone.
-std::size_t RowOf(const Document& document, const Node& node)
-{
-    const Node* const rows = document.rows.data();
-    return &node >= rows && &node < rows + document.rows.size() ? static_cast<std::size_t>(&node - rows) : kNone;
-}
-
-// Of a document loaded with a store: the row's value of storedNames[i], or
+// Of a document loaded with a store: the node's value of storedNames[i], or
 // kAbsent.
 Span StoredValue(const Document& document, const Node& node, std::size_t i)
 {
-    const std::size_t row = RowOf(document, node);
-    return row != kNone ? document.storedValues[row * document.storedNames.size() + i] : kAbsent;
+    return node.attributeCount != 0 ? document.storedValues[node.firstAttribute + i] : kAbsent;
 }
 
 }  // namespace
