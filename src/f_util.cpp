@@ -215,7 +215,7 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             }
             // A row changes only once its texts are all there.
             PortalVerTable.Rows[i] = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
-            const std::uint64_t hash = NameHash(RowName(i));
+            const std::uint64_t hash = NameHash(std::string_view(text.data() + name.at, name.length));
             PortalVerTable.NameKeys[i] = static_cast<unsigned char>(hash >> 56);
             PortalVerTable.NameChecks[i] = static_cast<unsigned char>(hash >> 48);
         }
