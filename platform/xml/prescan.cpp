@@ -12,8 +12,8 @@
 // refused too: a parser would refuse it anyway.
 //
 // Of the bytes, only those that can change what the scan follows are
-// looked at one by one: '<', '>', the quotes and '='. Sixteen bytes at a
-// time are sorted into those and the rest.
+// looked at one by one: '<', '>', the quotes and '='. Thirty-two bytes at
+// a time are sorted into those and the rest.
 #include "Prescan.h"
 
 #include "runtime/Runtime.h"
