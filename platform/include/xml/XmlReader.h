@@ -69,8 +69,8 @@ enum class Positions : bool { Skip, Keep };
 // the values of the document element's children's attributes of its names,
 // each once, in the host's code page, so that its caller keeps them where
 // they are (StoredAttributes); AppendAttribute then reads them there too, so
-// the text must outlive the document. A failed load leaves the text as it
-// was.
+// the store, its text and its names must outlive the document. A failed
+// load leaves the text as it was.
 struct ValueStore;
 DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep,
                          const ValueStore* store = nullptr);

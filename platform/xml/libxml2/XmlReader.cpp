@@ -36,7 +36,6 @@ static_assert(kMaxAttributes <= std::numeric_limits<decltype(Node::attributeCoun
 
 namespace {
 
-
 // Where a node starts, counted from 1; 0 where not known.
 struct Position {
     std::int32_t line = 0;
@@ -696,39 +695,12 @@ TextSpan SpanOf(const Document& document, std::size_t i)
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-template <class Word>
-Word WordAt(const char* at)
-{
-    Word word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-// Whether the size bytes at a and b are the same. The table asks for names
-// of a few bytes, twice for every row: two words that overlap compare them,
-// cheaper than a call.
-bool SameBytes(const char* a, const char* b, std::size_t size)
-{
-    if (size >= 4 && size <= 8) {
-        return WordAt<std::uint32_t>(a) == WordAt<std::uint32_t>(b) &&
-               WordAt<std::uint32_t>(a + size - 4) == WordAt<std::uint32_t>(b + size - 4);
-    }
-    if (size >= 2 && size < 4) {
-        return WordAt<std::uint16_t>(a) == WordAt<std::uint16_t>(b) &&
-               WordAt<std::uint16_t>(a + size - 2) == WordAt<std::uint16_t>(b + size - 2);
-    }
-    return size == 0 || std::memcmp(a, b, size) == 0;
-}
-
 // The attribute of node named name, by its place in document.attributes, or
 // kNone.
 std::size_t FindAttribute(const Document& document, const Node& node, std::string_view name)
 {
-    const char* const nameText = document.nameText.data();
-    const std::size_t end = std::size_t{node.firstAttribute} + node.attributeCount;
-    for (std::size_t i = node.firstAttribute; i < end; ++i) {
-        const Span stored = document.names[document.attributes[i].name];
-        if (stored.length == name.size() && SameBytes(nameText + stored.at, name.data(), name.size())) return i;
+    for (std::size_t i = node.firstAttribute; i < std::size_t{node.firstAttribute} + node.attributeCount; ++i) {
+        if (NameOf(document, document.attributes[i]) == name) return i;
     }
     return kNone;
 }

@@ -83,7 +83,6 @@ struct Document {
 
     // Where StoredAttributes appends, and the names it reads.
     const ValueStore* store = nullptr;
-    std::vector<std::string> storedNames;
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -161,10 +160,7 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
         return Fail(status, LoadError::Unavailable);
     }
     DocumentPtr document(new Document{});
-    if (store != nullptr) {
-        document->store = store;
-        document->storedNames.assign(store->names.begin(), store->names.end());
-    }
+    document->store = store;
     if (FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) || !Configure(*document->dom.Get())) {
         return Fail(status, LoadError::Unavailable);
     }
@@ -448,10 +444,11 @@ void StoredAttributes(const Document& document, const Node& node, std::span<std:
 {
     if (document.store == nullptr) return;
     AnsiString& text = document.store->text;
-    for (std::size_t i = 0; i < document.storedNames.size(); ++i) {
+    for (std::size_t i = 0; i < document.store->names.size(); ++i) {
         const std::size_t at = text.size();
-        found[i] = AppendAttribute(document, node, document.storedNames[i], text) ? std::optional(TextSpan{at, text.size() - at})
-                                                                                   : std::nullopt;
+        found[i] = AppendAttribute(document, node, document.store->names[i], text)
+                       ? std::optional(TextSpan{at, text.size() - at})
+                       : std::nullopt;
     }
 }
 
