@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,27 @@ inline void CheckPortalVerLoad(const std::string& path)
             Require(NormaliseVer(xml::Attribute(*document, *children[i], "ver").value_or("")) == RowVer(i),
                     "a row's Ver is its ver attribute, normalised");
         }
-        // The room made for the table's text is enough for every value.
-        std::size_t valueBytes = 0;
-        for (const xml::Node* child : children) {
-            for (const AnsiString& name : xml::AttributeNames(*document, *child)) {
-                valueBytes += xml::Attribute(*document, *child, name).value_or("").size();
+        // Loaded into a text of its own, every value of the store's names
+        // stands where the load says, as the document gives it.
+        AnsiString values = "before";
+        static constexpr std::string_view kStored[] = {"ver", "name", "x:name"};
+        const xml::ValueStore store{values, kStored};
+        const xml::DocumentPtr stored = xml::LoadDocument(path, nullptr, xml::Positions::Skip, &store);
+        Require(stored != nullptr, "a loaded file loads into a text");
+        const std::vector<const xml::Node*> storedRows = xml::ChildNodes(*stored, *xml::DocumentElement(*stored));
+        Require(storedRows.size() == children.size(), "as many rows loaded into a text");
+        for (std::size_t i = 0; i < storedRows.size(); ++i) {
+            std::optional<xml::TextSpan> spans[std::size(kStored)];
+            xml::StoredAttributes(*stored, *storedRows[i], spans);
+            for (std::size_t j = 0; j < std::size(kStored); ++j) {
+                const std::optional<AnsiString> value = xml::Attribute(*document, *children[i], kStored[j]);
+                Require(spans[j].has_value() == value.has_value() &&
+                            (!value || (spans[j]->at >= 6 && spans[j]->at + spans[j]->length <= values.size() &&
+                                        values.substr(spans[j]->at, spans[j]->length) == *value)),
+                        "the store's names stand in its text where the load says");
             }
         }
-        const std::size_t room = xml::AttributeBytes(*document);
-        Require(room == 0 || valueBytes <= room, "room for every value");
+        Require(values.starts_with("before"), "the load appends to its text");
         const xml::DocumentPtr unplaced = xml::LoadDocument(path, nullptr, xml::Positions::Skip);
         Require(unplaced != nullptr, "a loaded file loads without positions");
         const std::vector<const xml::Node*> same = xml::ChildNodes(*unplaced, *xml::DocumentElement(*unplaced));

@@ -4,7 +4,9 @@
 
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
+#include <optional>
 #include <utility>
 
 TPortalVerTable PortalVerTable;
@@ -177,7 +179,14 @@ std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath, TInnerVerReadin
 bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
 {
     try {
-        const xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip);
+        // The new texts follow the old ones, which the rows not yet read
+        // still stand on; the reader puts its values there as it parses, and
+        // takes them out again where the file fails to load.
+        AnsiString& text = PortalVerTable.Text;
+        const std::size_t start = text.size();
+        static constexpr std::string_view kNames[] = {"name", "ver"};
+        const xml::ValueStore store{text, kNames};
+        const xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &store);
         if (!document) return false;
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) return ReadFailed(Status, "the document has no document element");
@@ -189,30 +198,24 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         PortalVerTable.Rows.resize(rows.size());
         PortalVerTable.NameKeys.resize(rows.size());
         PortalVerTable.NameChecks.resize(rows.size());
-        // The new texts follow the old ones, which the rows not yet read
-        // still stand on. A missing attribute reads as empty text, so that
-        // a comment or other non-element row does no harm; the reader gives
-        // the values in the host's code page.
-        AnsiString& text = PortalVerTable.Text;
-        const std::size_t start = text.size();
-        text.reserve(start + xml::AttributeBytes(*document));
+        // A missing attribute reads as empty text, so that a comment or
+        // other non-element row does no harm; the reader gives the values in
+        // the host's code page.
+        std::optional<xml::TextSpan> found[std::size(kNames)];
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            TInfo row{};
-            row.NameAt = Offset(text.size());
-            xml::AppendAttribute(*document, *rows[i], "name", text);
-            row.NameLength = Offset(text.size()) - row.NameAt;
-            row.VerAt = Offset(text.size());
-            xml::AppendAttribute(*document, *rows[i], "ver", text);
-            // Nearly every row says "1" or "2", which stays as it is.
-            const std::string_view ver = std::string_view(text).substr(row.VerAt);
-            if (ver != "1" && ver != "2" && NormaliseVer(AnsiString(ver)) != ver) {
-                text.resize(row.VerAt);
-                text.push_back('1');
+            xml::StoredAttributes(*document, *rows[i], found);
+            const xml::TextSpan name = found[0].value_or(xml::TextSpan{text.size(), 0});
+            xml::TextSpan ver = found[1].value_or(xml::TextSpan{text.size(), 0});
+            // Nearly every row says "1" or "2", which stays as it is; any
+            // other integer becomes "1", written over its first byte.
+            const std::string_view written(text.data() + ver.at, ver.length);
+            if (written != "1" && written != "2" && NormaliseVer(AnsiString(written)) != written) {
+                text[ver.at] = '1';
+                ver.length = 1;
             }
-            row.VerLength = Offset(text.size()) - row.VerAt;
             // A row changes only once its texts are all there.
-            PortalVerTable.Rows[i] = row;
-            const std::uint64_t hash = NameHash(RowName(i));
+            PortalVerTable.Rows[i] = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
+            const std::uint64_t hash = NameHash(std::string_view(text.data() + name.at, name.length));
             PortalVerTable.NameKeys[i] = static_cast<unsigned char>(hash >> 56);
             PortalVerTable.NameChecks[i] = static_cast<unsigned char>(hash >> 48);
         }

@@ -16,8 +16,10 @@ std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* 
 
 // The backend's parse of a file's text, decoded at the door, with status
 // reset; ParseDocument is this behind the decoding and the scan. The parser
-// reads the text as the UTF-8 it is, whatever its declaration names.
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions);
+// reads the text as the UTF-8 it is, whatever its declaration names. store
+// as LoadDocument's.
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions,
+                         const ValueStore* store = nullptr);
 
 // Records where a parse failed and the parser's message, without its line
 // end.

@@ -23,14 +23,14 @@ LoadError FromFileError(FileError error)
 
 }  // namespace
 
-DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positions positions)
+DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positions positions, const ValueStore* store)
 {
     try {
         if (status != nullptr) *status = LoadStatus{};
         auto decoded = Decode(content);
         auto refusal = std::get_if<Refusal>(&decoded) != nullptr ? std::optional(std::get<Refusal>(decoded))
                                                                  : Prescan(std::get<DecodedText>(decoded).text());
-        if (!refusal) return ParseScanned(std::get<DecodedText>(decoded), status, positions);
+        if (!refusal) return ParseScanned(std::get<DecodedText>(decoded), status, positions, store);
         if (status != nullptr) DescribeParseError(*status, 0, 0, std::move(refusal->reason));
         return Fail(status, refusal->error());
     } catch (const std::bad_alloc&) {
@@ -47,11 +47,11 @@ std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* 
     return content;
 }
 
-DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions positions)
+DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions positions, const ValueStore* store)
 {
     try {
         const auto content = ReadDocumentFile(path, status);
-        return content ? ParseDocument(*content, status, positions) : nullptr;
+        return content ? ParseDocument(*content, status, positions, store) : nullptr;
     } catch (const std::bad_alloc&) {
         return Fail(status, LoadError::OutOfMemory);
     }

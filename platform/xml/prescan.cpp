@@ -10,81 +10,180 @@
 // characters, and in UTF-8 no byte of another character is one. Where the
 // markup stops being XML in a way that the scan cannot follow, the file is
 // refused too: a parser would refuse it anyway.
+//
+// Of the bytes, only those that can change what the scan follows are
+// looked at one by one: '<', '>', the quotes and '='. Thirty-two bytes at
+// a time are sorted into those and the rest.
 #include "Prescan.h"
 
 #include "runtime/Runtime.h"
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace xml {
 
 namespace {
 
-constexpr std::size_t npos = std::string_view::npos;
-
 std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
 
-// text.find(c, from), by the runtime's byte search.
-std::size_t Find(std::string_view text, char c, std::size_t from = 0)
+unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
+// The first c in [at, end), or end: the runtime's byte search.
+const char* Find(const char* at, const char* end, char c)
 {
-    if (from >= text.size()) return npos;
-    const auto* const begin = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* const end = begin + text.size();
-    const unsigned char* const found = FindByte(begin + from, end, static_cast<unsigned char>(c));
-    return found == end ? npos : static_cast<std::size_t>(found - begin);
+    const auto* const from = reinterpret_cast<const unsigned char*>(at);
+    const auto* const to = reinterpret_cast<const unsigned char*>(end);
+    return at + (FindByte(from, to, Byte(c)) - from);
 }
 
-// Just past the first end at or after from, or the end of text.
-std::size_t Past(std::string_view text, std::size_t from, std::string_view end)
+// Just past the first close at or after from, or end.
+const char* Past(const char* from, const char* end, std::string_view close)
 {
-    for (std::size_t at = Find(text, end.front(), from); at != npos; at = Find(text, end.front(), at + 1)) {
-        if (text.substr(at).starts_with(end)) return at + end.size();
+    for (const char* at = Find(from, end, close.front()); at != end; at = Find(at + 1, end, close.front())) {
+        if (std::string_view(at, static_cast<std::size_t>(end - at)).starts_with(close)) return at + close.size();
     }
-    return text.size();
+    return end;
 }
+
+constexpr std::array<bool, 256> kMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const char c : {'<', '>', '"', '\'', '='}) marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+}();
+
+constexpr std::ptrdiff_t kBlock = 32;
+
+// Bit i set where byte i from at is one of the marks, for the bytes of a
+// block before end.
+std::uint32_t MarksOneByOne(const char* at, const char* end)
+{
+    std::uint32_t marks = 0;
+    const std::ptrdiff_t size = end - at < kBlock ? end - at : kBlock;
+    for (std::ptrdiff_t i = 0; i < size; ++i) marks |= std::uint32_t{kMarks[Byte(at[i])]} << i;
+    return marks;
+}
+
+#if defined(__SSE2__)
+std::uint32_t MarksIn16(const char* at)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i angles = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+    const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+    const __m128i marks = _mm_or_si128(_mm_or_si128(angles, quotes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(marks));
+}
+#endif
+
+// Bit i set where byte i of the block at at is one of the marks; no byte at
+// or after end is read.
+std::uint32_t MarksIn(const char* at, const char* end)
+{
+#if defined(__SSE2__)
+    if (end - at >= kBlock) return MarksIn16(at) | MarksIn16(at + 16) << 16;
+#endif
+    return MarksOneByOne(at, end);
+}
+
+// The marks of a text, in order.
+class Marks {
+public:
+    Marks(const char* from, const char* end) : block_(from), end_(end), marks_(MarksIn(from, end)) {}
+
+    // The next mark, or end.
+    const char* Next()
+    {
+        while (marks_ == 0) {
+            if (end_ - block_ <= kBlock) {
+                block_ = end_;
+                return end_;
+            }
+            block_ += kBlock;
+            marks_ = MarksIn(block_, end_);
+        }
+        const char* const at = block_ + std::countr_zero(marks_);
+        marks_ &= marks_ - 1;
+        return at;
+    }
+
+    // The next mark that is c, or end.
+    const char* Next(char c)
+    {
+        const char* at = Next();
+        while (at != end_ && *at != c) at = Next();
+        return at;
+    }
+
+    // The marks before from, which is not before the last one given, are
+    // passed.
+    void From(const char* from)
+    {
+        if (from - block_ < kBlock) {
+            marks_ &= ~std::uint32_t{0} << (from - block_);
+            return;
+        }
+        block_ = from;
+        marks_ = MarksIn(from, end_);
+    }
+
+private:
+    const char* block_;
+    const char* end_;
+    std::uint32_t marks_;
+};
 
 std::optional<Refusal> ScanMarkup(std::string_view text)
 {
-    if (Find(text, '\0') != npos) return Refuse(Rule::Nul, "a NUL character");
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    if (Find(begin, end, '\0') != end) return Refuse(Rule::Nul, "a NUL character");
     // Whatever a document holds, its first character but blanks is '<'; in
     // an encoding that does not write '<' as ASCII, it is not.
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first != npos && text[first] != '<') return Refuse(Rule::Encoding, "no markup where the document starts");
+    const char* first = begin;
+    while (first != end && IsBlank(*first)) ++first;
+    if (first != end && *first != '<') return Refuse(Rule::Encoding, "no markup where the document starts");
     int depth = 0;
-    for (std::size_t i = Find(text, '<'); i < text.size(); i = Find(text, '<', i)) {
-        const std::string_view at = text.substr(i);
-        if (at.starts_with("<!--")) {
-            i = Past(text, i + 4, "-->");
-        } else if (at.starts_with("<![CDATA[")) {
-            i = Past(text, i + 9, "]]>");
-        } else if (at.starts_with("<!DOCTYPE")) {
-            return Refuse(Rule::DocumentType, "a document type declaration");
-        } else if (at.starts_with("<!")) {
-            return Refuse(Rule::Markup, "a markup declaration outside a document type");
-        } else if (at.starts_with("<?")) {
-            i = Past(text, i + 2, "?>");
-        } else if (at.starts_with("</")) {
-            i = Past(text, i + 2, ">");
+    Marks marks(first, end);
+    for (const char* at = marks.Next('<'); at != end; at = marks.Next('<')) {
+        const std::string_view tag(at, static_cast<std::size_t>(end - at));
+        const char second = tag.size() > 1 ? tag[1] : '\0';
+        if (second == '/') {
+            marks.From(Past(at + 2, end, ">"));
             --depth;
-        } else {
+        } else if (second == '?') {
+            marks.From(Past(at + 2, end, "?>"));
+        } else if (second != '!') {
             // A start tag: each attribute has one '=' outside the quotes.
             int attributes = 0;
-            for (++i;; ++i) {
-                if (i >= text.size()) return std::nullopt;  // unclosed: the parser refuses it
-                const char c = text[i];
+            for (;;) {
+                at = marks.Next();
+                if (at == end) return std::nullopt;  // unclosed: the parser refuses it
+                const char c = *at;
                 if (c == '>') break;
                 if (c == '"' || c == '\'') {
-                    i = Find(text, c, i + 1);
-                    if (i == npos) return std::nullopt;
-                } else if (c == '=' && ++attributes > kMaxAttributes) {
-                    return Refuse(Rule::Attributes, "an element with too many attributes");
-                } else if (c == '<') {
+                    if (marks.Next(c) == end) return std::nullopt;
+                } else if (c == '=') {
+                    if (++attributes > kMaxAttributes) return Refuse(Rule::Attributes, "an element with too many attributes");
+                } else {
                     return Refuse(Rule::Markup, "'<' inside a tag");
                 }
             }
             // An empty-element tag is a level too, closed at once.
             if (++depth > kMaxDepth) return Refuse(Rule::Depth, "elements nested too deeply");
-            if (text[i - 1] == '/') --depth;
-            ++i;
+            if (at[-1] == '/') --depth;
+        } else if (tag.starts_with("<!--")) {
+            marks.From(Past(at + 4, end, "-->"));
+        } else if (tag.starts_with("<![CDATA[")) {
+            marks.From(Past(at + 9, end, "]]>"));
+        } else if (tag.starts_with("<!DOCTYPE")) {
+            return Refuse(Rule::DocumentType, "a document type declaration");
+        } else {
+            return Refuse(Rule::Markup, "a markup declaration outside a document type");
         }
     }
     return std::nullopt;

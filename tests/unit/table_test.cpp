@@ -216,6 +216,7 @@ TEST_P(FailedLoadTest, KeepsTheEarlierRows)
 {
     ASSERT_TRUE(Load("<r>" + Row("a.dll", "2") + Row("b.dll", "1") + "</r>"));
     const auto before = Rows();
+    const AnsiString textBefore = PortalVerTable.Text;
 
     if (GetParam().content == nullptr) {
         std::filesystem::remove(dir.path() / "AppComs/Main/PortalVer.cfg");
@@ -224,6 +225,8 @@ TEST_P(FailedLoadTest, KeepsTheEarlierRows)
         EXPECT_FALSE(Load(GetParam().content));
     }
     EXPECT_EQ(Rows(), before);
+    // The values that the parse stored before the file failed are gone too.
+    EXPECT_EQ(PortalVerTable.Text, textBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FailedLoadTest,
@@ -233,7 +236,9 @@ INSTANTIATE_TEST_SUITE_P(Table, FailedLoadTest,
                                            BadFile{"Unclosed", "<r><m name=\"x.dll\" ver=\"2\"/>"},
                                            BadFile{"TwoDocumentElements", "<r/><s/>"},
                                            BadFile{"DocumentType", "<!DOCTYPE r><r><m name=\"x\" ver=\"1\"/></r>"},
-                                           BadFile{"UndeclaredEntity", "<r><m name=\"&x;\" ver=\"2\"/></r>"}),
+                                           BadFile{"UndeclaredEntity", "<r><m name=\"&x;\" ver=\"2\"/></r>"},
+                                           BadFile{"IllFormedAfterItsRows",
+                                                   "<r><m name=\"x.dll\" ver=\"2\"/><m name=\"y.dll\" ver=\"1\"/></r><"}),
                          CaseName());
 
 TEST_F(TableTest, AFolderInPlaceOfTheFileFailsToLoad)

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,12 +64,21 @@ enum class Positions : bool { Skip, Keep };
 // Gives null on any failure, running out of memory included (OutOfMemory,
 // never NotWellFormed), and the reason in status when given. Prints
 // nothing.
-DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep);
+//
+// Where store is given, a reader may append to its text, while it parses,
+// the values of the document element's children's attributes of its names,
+// each once, in the host's code page, so that its caller keeps them where
+// they are (StoredAttributes); AppendAttribute then reads them there too, so
+// the store, its text and its names must outlive the document. A failed
+// load leaves the text as it was.
+struct ValueStore;
+DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep,
+                         const ValueStore* store = nullptr);
 
 // As LoadDocument, from the text of a file already read, of at most
 // kMaxFileBytes. Gives null on any failure too.
 DocumentPtr ParseDocument(const std::string& content, LoadStatus* status = nullptr,
-                          Positions positions = Positions::Keep);
+                          Positions positions = Positions::Keep, const ValueStore* store = nullptr);
 
 // The document's top-level element, or null.
 const Node* DocumentElement(const Document& document);
@@ -86,9 +96,29 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node);
 // Throws std::runtime_error where the parser's objects fail.
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text);
 
-// At least as many bytes as AppendAttribute appends over every node of the
-// document, for room to be made once; 0 where the reader cannot tell.
-std::size_t AttributeBytes(const Document& document);
+// Where a load may keep the values of attributes (LoadDocument): text, and
+// names, the attributes that its caller will ask StoredAttributes for, in
+// that order. A reader may keep those alone: AppendAttribute and
+// AttributeNames of a document loaded with a store may then see no other.
+struct ValueStore {
+    AnsiString& text;
+    std::span<const std::string_view> names;
+};
+
+// Where a text stands in another.
+struct TextSpan {
+    std::size_t at = 0;
+    std::size_t length = 0;
+};
+
+// Where in the text of the store given to the load the values of node's
+// attributes of the store's names are, each named as AppendAttribute's
+// name: found[i] for names[i], as many as those. Where the load stored
+// them, or, from a reader that stores none while it parses, appended now.
+// found[i] is nullopt, and nothing appended, where AppendAttribute gives
+// false; it throws as that does. One call for all the names of a row: the
+// table asks for two in every row.
+void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found);
 
 // As AppendAttribute, the value on its own, or nullopt.
 inline std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)

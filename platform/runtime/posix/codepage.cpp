@@ -200,9 +200,9 @@ AnsiString Utf8ToCodePage::operator()(std::string_view utf8)
     return out;
 }
 
-void Utf8ToCodePage::AppendTo(AnsiString& out, std::string_view utf8)
+void Utf8ToCodePage::AppendConverted(AnsiString& out, std::string_view utf8)
 {
-    if (!converter_ || (asciiIsItself_ && IsAscii(utf8))) {
+    if (asciiIsItself_ && IsAscii(utf8)) {
         out.append(utf8);
         return;
     }

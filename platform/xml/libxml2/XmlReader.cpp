@@ -28,8 +28,8 @@
 namespace xml {
 
 struct Node {
-    std::uint32_t firstAttribute = 0;  // in Document::attributes
-    std::uint16_t attributeCount = 0;  // no element with more is kept
+    std::uint32_t firstAttribute = 0;  // in Document::attributes, or of a load with a store in storedValues
+    std::uint16_t attributeCount = 0;  // no element with more is kept; with a store, 1 where it has values
     NodeKind kind = NodeKind::Element;
 };
 static_assert(kMaxAttributes <= std::numeric_limits<decltype(Node::attributeCount)>::max());
@@ -47,9 +47,12 @@ struct Span {
     std::uint32_t at, length;
 };
 
+// A value that a row does not have.
+constexpr Span kAbsent{std::numeric_limits<std::uint32_t>::max(), 0};
+
 // An attribute of a row: its qualified name, by its place in
 // Document::names, and where its value starts in Document::values. The
-// value ends where the next attribute's starts.
+// value ends where the next attribute's starts, the last at valuesEnd.
 struct AttributeText {
     std::uint32_t name, value;
 };
@@ -68,7 +71,14 @@ struct Document {
     std::vector<AttributeText> attributes;
     std::vector<Span> names;  // in nameText; a name that rows repeat, once
     std::string nameText;
-    std::string values;       // back to back
+    AnsiString ownValues;     // the values, where the load was given no text for them
+    const AnsiString* values = &ownValues;  // where the values are, back to back
+    std::size_t valuesEnd = 0;              // in *values, where the last of them ends
+    // Loaded with a store, only the values of its names are kept: for each
+    // row with attributes, where each of them stands in *values, or kAbsent.
+    bool storing = false;
+    std::vector<std::string> storedNames;
+    std::vector<Span> storedValues;  // as many for each such row as storedNames
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -140,17 +150,33 @@ struct ParserContextDeleter {
 
 std::string_view View(const xmlChar* text) { return text != nullptr ? reinterpret_cast<const char*>(text) : ""; }
 
+// A value as startElementNs gives it, with '&' decoded into spare when it
+// holds one.
+std::string_view AttributeValue(const xmlChar* begin, const xmlChar* end, std::string& spare)
+{
+    std::string_view value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+    if (std::memchr(value.data(), '&', value.size()) == nullptr) return value;
+    spare.clear();
+    for (std::size_t amp; (amp = value.find('&')) != std::string_view::npos;) {
+        spare.append(value.substr(0, amp)).push_back('&');
+        value.remove_prefix(std::min(value.size(), amp + (value.substr(amp).starts_with("&#38;") ? 5 : 1)));
+    }
+    return spare.append(value);
+}
+
 // One load in progress: what the callbacks below build, and how far the
 // parse has gone.
 struct Load {
     xmlParserCtxtPtr ctxt;
     Document& document;
+    AnsiString& values;  // what document.values names
     Utf8ToCodePage& toCodePage;
     std::string_view content;  // the bytes being parsed
     std::size_t lastEnd = 0;   // in content, where the last callback left the parser
     bool positions = true;     // each node's line and column are wanted
     std::size_t counted = 0;   // content before this is counted into line and characters
     bool carriageReturns = false;  // content holds one
+    bool ampersands = true;        // content holds one: a value may need decoding
     int line = 1;
     int characters = 0;        // on line, before counted
     int depth = 0;
@@ -184,28 +210,27 @@ struct Load {
     }
 
     // Text is a row once something else follows it; blank text is none.
-    // Most text is blank, so text is placed only once it is known to be a
-    // row: placing counts every byte since the last node placed.
+    // Most text is blank, so text goes in only once it is known to be a row,
+    // and is placed only then: placing counts every byte since the last node
+    // placed.
     void EndText()
     {
-        if (inText) {
-            if (textIsBlank && !preserveSpace) {
-                document.rows.pop_back();
-                if (positions) document.rowPositions.pop_back();
-            } else if (positions) {
-                document.rowPositions.back() = Place(NodeKind::Text);
-            }
-        }
+        const bool row = inText && (!textIsBlank || preserveSpace);
         inText = false;
+        if (row) PushRow(NodeKind::Text);
     }
 
-    // The position goes first: should the row fail to go in, no text is
-    // begun whose position would be read.
     Node& AddRow(NodeKind kind)
     {
         EndText();
-        // A text's position is taken once the text is known to be a row.
-        if (positions) document.rowPositions.push_back(kind != NodeKind::Text ? Place(kind) : Position{});
+        return PushRow(kind);
+    }
+
+    // The position goes first: should the row fail to go in, no position is
+    // read that has no row.
+    Node& PushRow(NodeKind kind)
+    {
+        if (positions) document.rowPositions.push_back(Place(kind));
         Node& row = document.rows.emplace_back();
         row.kind = kind;
         return row;
@@ -302,6 +327,57 @@ struct Load {
         return name;
     }
 
+    // Which of the store's names the attribute has, or -1. libxml2 gives
+    // each name as one pointer for the whole parse, so a name is compared
+    // as text only the first time.
+    int StoredSlot(const xmlChar* localName, const xmlChar* prefix)
+    {
+        for (const SlotOfName& known : slots) {
+            if (known.localName == localName && known.prefix == prefix) return known.slot;
+        }
+        const std::string_view local = View(localName);
+        int slot = -1;
+        for (std::size_t j = 0; j < document.storedNames.size(); ++j) {
+            const std::string_view name = document.storedNames[j];
+            const bool same = prefix == nullptr ? name == local
+                                                : name.size() == std::strlen(reinterpret_cast<const char*>(prefix)) + 1 + local.size() &&
+                                                      name.starts_with(View(prefix)) && name[name.size() - local.size() - 1] == ':' &&
+                                                      name.ends_with(local);
+            if (same) {
+                slot = static_cast<int>(j);
+                break;
+            }
+        }
+        slots[nextSlot++ % std::size(slots)] = {localName, prefix, slot};
+        return slot;
+    }
+    struct SlotOfName {
+        const xmlChar* localName = nullptr;
+        const xmlChar* prefix = nullptr;
+        int slot = -1;
+    };
+    SlotOfName slots[4] = {};
+    unsigned nextSlot = 0;
+
+    // A row's values of the store's names. A row without attributes, as
+    // most rows of some files are, keeps none.
+    void StoreRowValues(Node& row, int attributeCount, const xmlChar** attributes)
+    {
+        if (attributeCount == 0) return;
+        const std::size_t first = document.storedValues.size();
+        for (std::size_t i = 0; i < document.storedNames.size(); ++i) document.storedValues.push_back(kAbsent);
+        row.firstAttribute = static_cast<std::uint32_t>(first);
+        row.attributeCount = 1;
+        for (int i = 0; i < attributeCount; ++i) {
+            const xmlChar* const* a = attributes + 5 * i;
+            const int slot = StoredSlot(a[0], a[1]);
+            if (slot < 0) continue;
+            const auto at = static_cast<std::uint32_t>(values.size());
+            StoreValue(a[3], a[4]);
+            document.storedValues[first + static_cast<std::size_t>(slot)] = {at, static_cast<std::uint32_t>(values.size() - at)};
+        }
+    }
+
     // Appends the parts to text, in the host's code page; gives where they
     // stand.
     template <class... Parts>
@@ -311,6 +387,17 @@ struct Load {
         (toCodePage.AppendTo(text, utf8), ...);
         return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size() - at)};
     }
+
+    // Appends a value as startElementNs gives it to values, '&' decoded
+    // where it holds one.
+    void StoreValue(const xmlChar* begin, const xmlChar* end)
+    {
+        const std::string_view value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
+        toCodePage.AppendTo(values, !ampersands || std::memchr(value.data(), '&', value.size()) == nullptr
+                                        ? value
+                                        : AttributeValue(begin, end, spare));
+    }
+    std::string spare{};  // a value decoded
 };
 
 Load& LoadOf(void* userData)
@@ -330,20 +417,6 @@ void Guarded(void* userData, Body body)
         load.outOfMemory = true;
         load.Refuse("out of memory");
     }
-}
-
-// A value as startElementNs gives it, with '&' decoded into spare when it
-// holds one.
-std::string_view AttributeValue(const xmlChar* begin, const xmlChar* end, std::string& spare)
-{
-    std::string_view value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-    if (value.find('&') == std::string_view::npos) return value;
-    spare.clear();
-    for (std::size_t amp; (amp = value.find('&')) != std::string_view::npos;) {
-        spare.append(value.substr(0, amp)).push_back('&');
-        value.remove_prefix(std::min(value.size(), amp + (value.substr(amp).starts_with("&#38;") ? 5 : 1)));
-    }
-    return spare.append(value);
 }
 
 // Called once the XML declaration, which gives no callback of its own, is
@@ -400,14 +473,15 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         }
         if (load.depth != 2) return;
         Node& row = load.AddRow(NodeKind::Element);
+        if (load.document.storing) return load.StoreRowValues(row, attributeCount, attributes);
         row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
         row.attributeCount = static_cast<std::uint16_t>(attributeCount);
-        std::string spare;
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
             const std::uint32_t name = load.StoreName(static_cast<std::size_t>(i), a[0], a[1]);
-            const Span value = load.Store(load.document.values, AttributeValue(a[3], a[4], spare));
-            load.document.attributes.push_back({name, value.at});
+            const auto value = static_cast<std::uint32_t>(load.values.size());
+            load.StoreValue(a[3], a[4]);
+            load.document.attributes.push_back({name, value});
         }
     });
     PassTagEnd(userData);
@@ -424,18 +498,22 @@ void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
     LoadOf(userData).Passed();
 }
 
+// Text is noted here, and goes in as a row once it ends (EndText).
 void Characters(void* userData, const xmlChar* text, int length)
 {
-    Guarded(userData, [&](Load& load) {
-        if (load.depth != 1) return;
-        if (!load.inText) {
-            load.AddRow(NodeKind::Text);
-            load.inText = true;
-            load.textIsBlank = true;
+    Load& load = LoadOf(userData);
+    if (load.depth != 1) return;
+    if (!load.inText) {
+        load.inText = true;
+        load.textIsBlank = true;
+    }
+    if (!load.textIsBlank) return;
+    for (const xmlChar* end = text + length; text != end; ++text) {
+        if (!IsBlank(static_cast<char>(*text))) {
+            load.textIsBlank = false;
+            return;
         }
-        const std::string_view chunk(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
-        load.textIsBlank = load.textIsBlank && std::all_of(chunk.begin(), chunk.end(), IsBlank);
-    });
+    }
 }
 
 // Each CDATA section, comment and processing instruction among the rows is
@@ -490,9 +568,28 @@ xmlSAXHandler Callbacks()
     return sax;
 }
 
+// Puts values back as they were, unless the load succeeded.
+class RestoreValues {
+public:
+    explicit RestoreValues(AnsiString& values) : values_(values), size_(values.size()) {}
+    ~RestoreValues()
+    {
+        if (!kept_) values_.resize(size_);
+    }
+    RestoreValues(const RestoreValues&) = delete;
+    RestoreValues& operator=(const RestoreValues&) = delete;
+
+    void Keep() { kept_ = true; }
+
+private:
+    AnsiString& values_;
+    std::size_t size_;
+    bool kept_ = false;
+};
+
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, const ValueStore* store)
 {
     xmlInitParser();
     memoryFailed = false;
@@ -501,10 +598,17 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     const std::string_view content = decoded.text();
     Utf8ToCodePage toCodePage(HostCodePage());
     DocumentPtr document(new Document);
+    AnsiString& values = store != nullptr ? store->text : document->ownValues;
+    document->values = &values;
+    if (store != nullptr) {
+        document->storing = true;
+        document->storedNames.assign(store->names.begin(), store->names.end());
+    }
+    RestoreValues restore(values);
     // The values are the file's text, or near it: room for them all at once
     // spares a copy of them at every doubling. What stays unwritten of it
     // is never touched.
-    document->values.reserve(content.size());
+    values.reserve(values.size() + content.size());
     // The parser reads content a piece at a time, as it needs it, rather
     // than from a copy of the whole. No tree is built, so there is no
     // document to free.
@@ -524,9 +628,11 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     }
     // The context owns the input from here; a push that fails frees it.
     if (inputPush(ctxt.get(), input) < 0) return Fail(status, LoadError::OutOfMemory);
-    Load load{ctxt.get(), *document, toCodePage, content};
+    Load load{ctxt.get(), *document, values, toCodePage, content};
     load.positions = positions == Positions::Keep;
     load.carriageReturns = std::memchr(content.data(), '\r', content.size()) != nullptr;
+    // Most files hold no '&': one search of the whole spares one for each value.
+    load.ampersands = std::memchr(content.data(), '&', content.size()) != nullptr;
     ctxt->_private = &load;
     xmlCtxtUseOptions(ctxt.get(), kParseOptions);
     xmlParseDocument(ctxt.get());
@@ -548,6 +654,8 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
         }
         return Fail(status, LoadError::NotWellFormed);
     }
+    document->valuesEnd = values.size();
+    restore.Keep();
     return document;
 }
 
@@ -577,29 +685,59 @@ std::string_view NameOf(const Document& document, const AttributeText& attribute
     return std::string_view(document.nameText).substr(name.at, name.length);
 }
 
-// The value of document.attributes[i].
-std::string_view ValueOf(const Document& document, std::size_t i)
+// Where the value of document.attributes[i] stands in *document.values.
+TextSpan SpanOf(const Document& document, std::size_t i)
 {
-    const std::size_t end = i + 1 < document.attributes.size() ? document.attributes[i + 1].value : document.values.size();
+    const std::size_t end = i + 1 < document.attributes.size() ? document.attributes[i + 1].value : document.valuesEnd;
     const std::size_t at = document.attributes[i].value;
-    return std::string_view(document.values).substr(at, end - at);
+    return {at, end - at};
+}
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+// The attribute of node named name, by its place in document.attributes, or
+// kNone.
+std::size_t FindAttribute(const Document& document, const Node& node, std::string_view name)
+{
+    for (std::size_t i = node.firstAttribute; i < std::size_t{node.firstAttribute} + node.attributeCount; ++i) {
+        if (NameOf(document, document.attributes[i]) == name) return i;
+    }
+    return kNone;
+}
+
+// Of a document loaded with a store: the node's value of storedNames[i], or
+// kAbsent.
+Span StoredValue(const Document& document, const Node& node, std::size_t i)
+{
+    return node.attributeCount != 0 ? document.storedValues[node.firstAttribute + i] : kAbsent;
 }
 
 }  // namespace
 
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
 {
-    for (std::size_t i = node.firstAttribute; i < node.firstAttribute + node.attributeCount; ++i) {
-        if (NameOf(document, document.attributes[i]) == name) {
-            text.append(ValueOf(document, i));
-            return true;
-        }
+    if (document.storing) {
+        const auto stored = std::find(document.storedNames.begin(), document.storedNames.end(), name);
+        if (stored == document.storedNames.end()) return false;
+        const Span value = StoredValue(document, node, static_cast<std::size_t>(stored - document.storedNames.begin()));
+        if (value.at == kAbsent.at) return false;
+        text.append(*document.values, value.at, value.length);
+        return true;
     }
-    return false;
+    const std::size_t found = FindAttribute(document, node, name);
+    if (found == kNone) return false;
+    const TextSpan value = SpanOf(document, found);
+    text.append(*document.values, value.at, value.length);
+    return true;
 }
 
-// The values, each once, in the host's code page.
-std::size_t AttributeBytes(const Document& document) { return document.values.size(); }
+void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
+{
+    for (std::size_t i = 0; i < document.storedNames.size(); ++i) {
+        const Span value = StoredValue(document, node, i);
+        found[i] = value.at != kAbsent.at ? std::optional(TextSpan{value.at, value.length}) : std::nullopt;
+    }
+}
 
 NodeKind KindOf(const Node& node) { return node.kind; }
 
@@ -635,6 +773,12 @@ int ColumnOf(const Document& document, const Node& node)
 std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {
     std::vector<AnsiString> names;
+    if (document.storing) {
+        for (std::size_t i = 0; i < document.storedNames.size(); ++i) {
+            if (StoredValue(document, node, i).at != kAbsent.at) names.emplace_back(document.storedNames[i]);
+        }
+        return names;
+    }
     for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
         names.emplace_back(NameOf(document, document.attributes[node.firstAttribute + i]));
     }

@@ -84,6 +84,9 @@ struct Document {
 
     // The file holds no ':', so no name in it has a prefix.
     bool unprefixed = false;
+
+    // Where StoredAttributes appends, and the names it reads.
+    const ValueStore* store = nullptr;
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -162,13 +165,14 @@ std::string_view AsUtf8(const DecodedText& decoded, std::string& spare)
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions, const ValueStore* store)
 {
     // Fails where the host has not initialised COM on this thread. The
     // class's factory makes the document without a second pass through the
     // registry that CoCreateInstance makes.
     ComPtr<IClassFactory> factory;
     DocumentPtr document(new Document{});
+    document->store = store;
     if (FAILED(CoGetClassObject(kCLSIDDocument60, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                 reinterpret_cast<void**>(factory.GetAddressOf()))) ||
         FAILED(factory->CreateInstance(nullptr, kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) ||
@@ -463,8 +467,18 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
     return true;
 }
 
-// MSXML keeps the values, in Unicode; they are measured only as each is read.
-std::size_t AttributeBytes(const Document&) { return 0; }
+// MSXML keeps the values, in Unicode, until each is read.
+void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
+{
+    if (document.store == nullptr) return;
+    AnsiString& text = document.store->text;
+    for (std::size_t i = 0; i < document.store->names.size(); ++i) {
+        const std::size_t at = text.size();
+        found[i] = AppendAttribute(document, node, document.store->names[i], text)
+                       ? std::optional(TextSpan{at, text.size() - at})
+                       : std::nullopt;
+    }
+}
 
 NodeKind KindOf(const Node& node)
 {

@@ -45,10 +45,17 @@ public:
     Utf8ToCodePage& operator=(const Utf8ToCodePage&) = delete;
 
     AnsiString operator()(std::string_view utf8);
-    // Appends the converted text to out.
-    void AppendTo(AnsiString& out, std::string_view utf8);
+    // Appends the converted text to out. Inline where nothing converts: a
+    // reader appends every value of a file through it.
+    void AppendTo(AnsiString& out, std::string_view utf8)
+    {
+        if (converter_) return AppendConverted(out, utf8);
+        out.append(utf8);
+    }
 
 private:
+    void AppendConverted(AnsiString& out, std::string_view utf8);
+
     std::unique_ptr<Converter> converter_;  // none for UTF-8
     bool asciiIsItself_ = true;
 };
