@@ -28,11 +28,11 @@ struct TInfo {
 // texts before it drops the old ones that unread rows still stand on. The
 // reader writes the name and ver values there as it parses, each once; so
 // the bytes after the first of a Ver normalised to "1" stay in it unread
-// until the next load. Each name's
-// key, a byte, stands side by side with the others', so that a lookup
-// passes the rows of other keys at the speed of memchr; a second byte, its
-// check, tells most of the rest apart before their names are read. Empty
-// while no file has loaded; a failed load leaves it as the load left it.
+// until the next load. Each name's key, a byte, stands side by side with
+// the others', so that a lookup passes the rows of other keys at the speed
+// of memchr; a second byte, its check, tells most of the rest apart before
+// their names are read. Empty while no file has loaded; a failed load
+// leaves it as the load left it.
 struct TPortalVerTable {
     std::vector<TInfo> Rows;
     std::vector<unsigned char> NameKeys;
