@@ -327,11 +327,14 @@ struct Load {
         return name;
     }
 
-    // Which of the store's names the attribute has, or -1. libxml2 gives
-    // each name as one pointer for the whole parse, so a name is compared
-    // as text only the first time.
-    int StoredSlot(const xmlChar* localName, const xmlChar* prefix)
+    // Which of the store's names attribute i has, or -1. libxml2 gives
+    // each name as one pointer for the whole parse, and rows mostly give
+    // their attributes in one order: a name is looked for first where it
+    // stood in the row before, and compared as text only the first time.
+    int StoredSlot(std::size_t i, const xmlChar* localName, const xmlChar* prefix)
     {
+        const std::size_t at = i % std::size(slots);
+        if (slots[at].localName == localName && slots[at].prefix == prefix) return slots[at].slot;
         for (const SlotOfName& known : slots) {
             if (known.localName == localName && known.prefix == prefix) return known.slot;
         }
@@ -348,7 +351,7 @@ struct Load {
                 break;
             }
         }
-        slots[nextSlot++ % std::size(slots)] = {localName, prefix, slot};
+        slots[at] = {localName, prefix, slot};
         return slot;
     }
     struct SlotOfName {
@@ -357,7 +360,6 @@ struct Load {
         int slot = -1;
     };
     SlotOfName slots[4] = {};
-    unsigned nextSlot = 0;
 
     // A row's values of the store's names. A row without attributes, as
     // most rows of some files are, keeps none.
@@ -365,12 +367,12 @@ struct Load {
     {
         if (attributeCount == 0) return;
         const std::size_t first = document.storedValues.size();
-        for (std::size_t i = 0; i < document.storedNames.size(); ++i) document.storedValues.push_back(kAbsent);
+        document.storedValues.resize(first + document.storedNames.size(), kAbsent);
         row.firstAttribute = static_cast<std::uint32_t>(first);
         row.attributeCount = 1;
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
-            const int slot = StoredSlot(a[0], a[1]);
+            const int slot = StoredSlot(static_cast<std::size_t>(i), a[0], a[1]);
             if (slot < 0) continue;
             const auto at = static_cast<std::uint32_t>(values.size());
             StoreValue(a[3], a[4]);
@@ -733,9 +735,15 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
 
 void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
 {
-    for (std::size_t i = 0; i < document.storedNames.size(); ++i) {
-        const Span value = StoredValue(document, node, i);
-        found[i] = value.at != kAbsent.at ? std::optional(TextSpan{value.at, value.length}) : std::nullopt;
+    // Once for each row of a table: the row's values are side by side.
+    const std::size_t count = document.storedNames.size();
+    if (node.attributeCount == 0) {
+        std::fill_n(found.begin(), count, std::nullopt);
+        return;
+    }
+    const Span* const values = document.storedValues.data() + node.firstAttribute;
+    for (std::size_t i = 0; i < count; ++i) {
+        found[i] = values[i].at != kAbsent.at ? std::optional(TextSpan{values[i].at, values[i].length}) : std::nullopt;
     }
 }
 
