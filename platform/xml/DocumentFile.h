@@ -4,6 +4,7 @@
 
 #include "xml/Encodings.h"
 #include "xml/XmlReader.h"
+#include "runtime/NativeFile.h"
 
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@ namespace xml {
 
 // The bytes of the regular file at path, of at most kMaxFileBytes; nullopt,
 // with the reason in status when given, otherwise. Resets status first.
-std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* status);
+std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* status);
 
 // The backend's parse of a file's text, decoded at the door, with status
 // reset; ParseDocument is this behind the decoding and the scan. The parser

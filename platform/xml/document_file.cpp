@@ -21,9 +21,8 @@ LoadError FromFileError(FileError error)
     }
 }
 
-}  // namespace
-
-DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positions positions, const ValueStore* store)
+// The decoding, the scan and the parse of a file's text.
+DocumentPtr ParseText(std::string_view content, LoadStatus* status, Positions positions, const ValueStore* store)
 {
     try {
         if (status != nullptr) *status = LoadStatus{};
@@ -38,11 +37,18 @@ DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positi
     }
 }
 
-std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* status)
+}  // namespace
+
+DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positions positions, const ValueStore* store)
+{
+    return ParseText(content, status, positions, store);
+}
+
+std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* status)
 {
     if (status != nullptr) *status = LoadStatus{};
     FileError error = FileError::None;
-    auto content = ReadRegularFile(path, kMaxFileBytes, &error);
+    auto content = ReadRegularFileBytes(path, kMaxFileBytes, &error);
     if (!content) Fail(status, FromFileError(error));
     return content;
 }
@@ -51,7 +57,7 @@ DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions p
 {
     try {
         const auto content = ReadDocumentFile(path, status);
-        return content ? ParseDocument(*content, status, positions, store) : nullptr;
+        return content ? ParseText(content->view(), status, positions, store) : nullptr;
     } catch (const std::bad_alloc&) {
         return Fail(status, LoadError::OutOfMemory);
     }
