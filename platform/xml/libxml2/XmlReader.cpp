@@ -632,7 +632,8 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     if (inputPush(ctxt.get(), input) < 0) return Fail(status, LoadError::OutOfMemory);
     Load load{ctxt.get(), *document, values, toCodePage, content};
     load.positions = positions == Positions::Keep;
-    load.carriageReturns = std::memchr(content.data(), '\r', content.size()) != nullptr;
+    // Only counting lines needs to know of carriage returns.
+    load.carriageReturns = load.positions && std::memchr(content.data(), '\r', content.size()) != nullptr;
     // Most files hold no '&': one search of the whole spares one for each value.
     load.ampersands = std::memchr(content.data(), '&', content.size()) != nullptr;
     ctxt->_private = &load;
