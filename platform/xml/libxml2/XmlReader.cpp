@@ -458,11 +458,13 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         if (attributeCount + namespaceCount > kMaxAttributes) return load.Refuse("an element with too many attributes");
         if (load.depth == 1) {
             load.document.rootPosition = load.Place(NodeKind::Element);
+            // "preserve" holds no '&': a value is it decoded only if it is it
+            // as given. (No string here: this runs for every element.)
             for (int i = 0; i < attributeCount; ++i) {
                 const xmlChar* const* a = attributes + 5 * i;
-                std::string spare;
                 if (View(a[1]) == "xml" && View(a[0]) == "space") {
-                    load.preserveSpace = AttributeValue(a[3], a[4], spare) == "preserve";
+                    load.preserveSpace = std::string_view(reinterpret_cast<const char*>(a[3]),
+                                                          static_cast<std::size_t>(a[4] - a[3])) == "preserve";
                 }
             }
             return;
