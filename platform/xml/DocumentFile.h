@@ -18,9 +18,10 @@ std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* st
 // The backend's parse of a file's text, decoded at the door, with status
 // reset; ParseDocument is this behind the decoding and the scan. The parser
 // reads the text as the UTF-8 it is, whatever its declaration names. store
-// as LoadDocument's.
+// as LoadDocument's; rows, the scan's count of the document element's rows,
+// a hint of the room they need.
 DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions,
-                         const ValueStore* store = nullptr);
+                         const ValueStore* store = nullptr, std::size_t rows = 0);
 
 // Records where a parse failed and the parser's message, without its line
 // end.

@@ -27,9 +27,10 @@ DocumentPtr ParseText(std::string_view content, LoadStatus* status, Positions po
     try {
         if (status != nullptr) *status = LoadStatus{};
         auto decoded = Decode(content);
+        std::size_t rows = 0;
         auto refusal = std::get_if<Refusal>(&decoded) != nullptr ? std::optional(std::get<Refusal>(decoded))
-                                                                 : Prescan(std::get<DecodedText>(decoded).text());
-        if (!refusal) return ParseScanned(std::get<DecodedText>(decoded), status, positions, store);
+                                                                 : Prescan(std::get<DecodedText>(decoded).text(), &rows);
+        if (!refusal) return ParseScanned(std::get<DecodedText>(decoded), status, positions, store, rows);
         if (status != nullptr) DescribeParseError(*status, 0, 0, std::move(refusal->reason));
         return Fail(status, refusal->error());
     } catch (const std::bad_alloc&) {

@@ -145,7 +145,7 @@ private:
     Bits marks_;
 };
 
-std::optional<Refusal> ScanMarkup(std::string_view text)
+std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -160,6 +160,8 @@ std::optional<Refusal> ScanMarkup(std::string_view text)
     for (const char* at = marks.Next('<'); at != end; at = marks.Next('<')) {
         const std::string_view tag(at, static_cast<std::size_t>(end - at));
         const char second = tag.size() > 1 ? tag[1] : '\0';
+        // Markup in the document element that is no end tag is a row of it.
+        rows += depth == 1 && second != '/';
         if (second == '/') {
             marks.From(Past(at + 2, end, ">"));
             --depth;
@@ -199,6 +201,12 @@ std::optional<Refusal> ScanMarkup(std::string_view text)
 
 }  // namespace
 
-std::optional<Refusal> Prescan(std::string_view text) { return ScanMarkup(text); }
+std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows)
+{
+    std::size_t counted = 0;
+    auto refusal = ScanMarkup(text, counted);
+    if (rows != nullptr) *rows = counted;
+    return refusal;
+}
 
 }  // namespace xml

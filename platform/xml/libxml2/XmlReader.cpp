@@ -593,7 +593,8 @@ private:
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, const ValueStore* store)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, const ValueStore* store,
+                         std::size_t rows)
 {
     xmlInitParser();
     memoryFailed = false;
@@ -613,6 +614,11 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     // spares a copy of them at every doubling. What stays unwritten of it
     // is never touched.
     values.reserve(values.size() + content.size());
+    // Room for the rows that the scan counted, so that they are not copied
+    // at every doubling; text rows, which it does not count, are few.
+    document->rows.reserve(rows);
+    if (positions == Positions::Keep) document->rowPositions.reserve(rows);
+    if (store != nullptr) document->storedValues.reserve(rows * store->names.size());
     // The parser reads content a piece at a time, as it needs it, rather
     // than from a copy of the whole. No tree is built, so there is no
     // document to free.
