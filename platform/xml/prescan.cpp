@@ -76,10 +76,13 @@ Bits MarksOneByOne(const char* at, const char* end)
 #if defined(__SSE2__)
 Bits MarksIn16(const char* at)
 {
+    static_assert('=' == '<' + 1 && '>' == '<' + 2);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i angles = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+    // '<', '=' and '>' are the bytes that stand at most 2 above '<'.
+    const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8('<'));
+    const __m128i tags = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(2)), above);
     const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
-    const __m128i marks = _mm_or_si128(_mm_or_si128(angles, quotes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
+    const __m128i marks = _mm_or_si128(tags, quotes);
     return static_cast<Bits>(static_cast<unsigned>(_mm_movemask_epi8(marks)));
 }
 #endif
