@@ -493,13 +493,15 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
 
 void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 {
-    Guarded(userData, [&](Load& load) {
-        if (--load.depth == 0) {
+    Load& load = LoadOf(userData);
+    // Only the document element's end can add a row, and so fail.
+    if (--load.depth == 0) {
+        Guarded(userData, [&](Load&) {
             load.EndText();
             load.documentElementClosed = true;
-        }
-    });
-    LoadOf(userData).Passed();
+        });
+    }
+    load.Passed();
 }
 
 // Text is noted here, and goes in as a row once it ends (EndText).
