@@ -458,8 +458,9 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         if (attributeCount + namespaceCount > kMaxAttributes) return load.Refuse("an element with too many attributes");
         if (load.depth == 1) {
             load.document.rootPosition = load.Place(NodeKind::Element);
-            // "preserve" holds no '&': a value is it decoded only if it is it
-            // as given. (No string here: this runs for every element.)
+            // Compared as given: a value that holds "&#38;" decodes to one
+            // with '&', which "preserve" is not; and no string is made in a
+            // callback that runs for every element.
             for (int i = 0; i < attributeCount; ++i) {
                 const xmlChar* const* a = attributes + 5 * i;
                 if (View(a[1]) == "xml" && View(a[0]) == "space") {
