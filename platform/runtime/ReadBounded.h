@@ -4,9 +4,12 @@
 #include "runtime/NativeFile.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
 
 // Gives no content, with reason in error when given.
-inline std::optional<std::string> FailRead(FileError reason, FileError* error)
+inline std::nullopt_t FailRead(FileError reason, FileError* error)
 {
     if (error != nullptr) *error = reason;
     return std::nullopt;
@@ -17,22 +20,25 @@ inline std::optional<std::string> FailRead(FileError reason, FileError* error)
 // size the file had when opened; one byte more is always asked for, so that a
 // file that grew past maxBytes meanwhile is still refused.
 template <class Read>
-std::optional<std::string> ReadBounded(std::size_t expected, std::size_t maxBytes, FileError* error, Read read)
+std::optional<FileBytes> ReadBounded(std::size_t expected, std::size_t maxBytes, FileError* error, Read read)
 {
     if (expected > maxBytes) return FailRead(FileError::TooLarge, error);
-    std::string content(expected + 1, '\0');
+    std::size_t capacity = expected + 1;
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t done = 0;
     for (;;) {
-        if (done == content.size()) {
-            if (content.size() > maxBytes) return FailRead(FileError::TooLarge, error);
-            content.resize(std::min(content.size() * 2, maxBytes + 1));
+        if (done == capacity) {
+            if (capacity > maxBytes) return FailRead(FileError::TooLarge, error);
+            capacity = std::min(capacity * 2, maxBytes + 1);
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+            std::memcpy(larger.get(), bytes.get(), done);
+            bytes = std::move(larger);
         }
-        const long long n = read(content.data() + done, content.size() - done);
+        const long long n = read(bytes.get() + done, capacity - done);
         if (n < 0) return FailRead(FileError::Unreadable, error);
         if (n == 0) break;
         done += static_cast<std::size_t>(n);
     }
-    content.resize(done);
     if (error != nullptr) *error = FileError::None;
-    return content;
+    return FileBytes{std::move(bytes), done};
 }

@@ -78,10 +78,24 @@ std::int32_t StrToIntDef(const AnsiString& s, std::int32_t def)
     return static_cast<std::int32_t>(negative ? -magnitude : magnitude);
 }
 
+namespace {
+
+std::optional<std::string> AsText(const std::optional<FileBytes>& content)
+{
+    return content ? std::optional(std::string(content->view())) : std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error)
+{
+    return AsText(ReadRegularFileBytes(path, maxBytes, error));
+}
+
 std::optional<std::string> ReadStandardInput(std::size_t maxBytes, FileError* error)
 {
-    return ReadBounded(0, maxBytes, error, [](char* buffer, std::size_t size) {
+    return AsText(ReadBounded(0, maxBytes, error, [](char* buffer, std::size_t size) {
         const std::size_t n = std::fread(buffer, 1, size, stdin);
         return n == 0 && std::ferror(stdin) != 0 ? -1LL : static_cast<long long>(n);
-    });
+    }));
 }

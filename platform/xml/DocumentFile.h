@@ -4,6 +4,7 @@
 
 #include "xml/Encodings.h"
 #include "xml/XmlReader.h"
+#include "runtime/NativeFile.h"
 
 #include <optional>
 #include <string>
@@ -12,14 +13,15 @@ namespace xml {
 
 // The bytes of the regular file at path, of at most kMaxFileBytes; nullopt,
 // with the reason in status when given, otherwise. Resets status first.
-std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* status);
+std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* status);
 
 // The backend's parse of a file's text, decoded at the door, with status
 // reset; ParseDocument is this behind the decoding and the scan. The parser
 // reads the text as the UTF-8 it is, whatever its declaration names. store
-// as LoadDocument's.
+// as LoadDocument's; rows, the scan's count of the document element's rows,
+// a hint of the room they need.
 DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions,
-                         const ValueStore* store = nullptr);
+                         const ValueStore* store = nullptr, std::size_t rows = 0);
 
 // Records where a parse failed and the parser's message, without its line
 // end.

@@ -37,7 +37,10 @@ inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == 
 // not start with markup; a NUL character; a document type declaration; an
 // element with more than kMaxAttributes attributes or nested deeper than
 // kMaxDepth; and markup that no parser would accept where it starts to
-// differ from what the scan can follow.
-std::optional<Refusal> Prescan(std::string_view text);
+// differ from what the scan can follow. rows, when given, is set to the
+// number of elements, comments, processing instructions and CDATA sections
+// in the document element that the scan passed, for room to be made for
+// them.
+std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows = nullptr);
 
 }  // namespace xml

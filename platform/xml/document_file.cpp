@@ -21,16 +21,16 @@ LoadError FromFileError(FileError error)
     }
 }
 
-}  // namespace
-
-DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positions positions, const ValueStore* store)
+// The decoding, the scan and the parse of a file's text.
+DocumentPtr ParseText(std::string_view content, LoadStatus* status, Positions positions, const ValueStore* store)
 {
     try {
         if (status != nullptr) *status = LoadStatus{};
         auto decoded = Decode(content);
+        std::size_t rows = 0;
         auto refusal = std::get_if<Refusal>(&decoded) != nullptr ? std::optional(std::get<Refusal>(decoded))
-                                                                 : Prescan(std::get<DecodedText>(decoded).text());
-        if (!refusal) return ParseScanned(std::get<DecodedText>(decoded), status, positions, store);
+                                                                 : Prescan(std::get<DecodedText>(decoded).text(), &rows);
+        if (!refusal) return ParseScanned(std::get<DecodedText>(decoded), status, positions, store, rows);
         if (status != nullptr) DescribeParseError(*status, 0, 0, std::move(refusal->reason));
         return Fail(status, refusal->error());
     } catch (const std::bad_alloc&) {
@@ -38,11 +38,18 @@ DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positi
     }
 }
 
-std::optional<std::string> ReadDocumentFile(const AnsiString& path, LoadStatus* status)
+}  // namespace
+
+DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positions positions, const ValueStore* store)
+{
+    return ParseText(content, status, positions, store);
+}
+
+std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* status)
 {
     if (status != nullptr) *status = LoadStatus{};
     FileError error = FileError::None;
-    auto content = ReadRegularFile(path, kMaxFileBytes, &error);
+    auto content = ReadRegularFileBytes(path, kMaxFileBytes, &error);
     if (!content) Fail(status, FromFileError(error));
     return content;
 }
@@ -51,7 +58,7 @@ DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions p
 {
     try {
         const auto content = ReadDocumentFile(path, status);
-        return content ? ParseDocument(*content, status, positions, store) : nullptr;
+        return content ? ParseText(content->view(), status, positions, store) : nullptr;
     } catch (const std::bad_alloc&) {
         return Fail(status, LoadError::OutOfMemory);
     }

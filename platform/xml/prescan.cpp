@@ -12,8 +12,8 @@
 // refused too: a parser would refuse it anyway.
 //
 // Of the bytes, only those that can change what the scan follows are
-// looked at one by one: '<', '>', the quotes and '='. Thirty-two bytes at
-// a time are sorted into those and the rest.
+// looked at one by one: '<', '>', the quotes and '='. A machine word's
+// bits of bytes at a time are sorted into those and the rest.
 #include "Prescan.h"
 
 #include "runtime/Runtime.h"
@@ -21,6 +21,8 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,35 +59,44 @@ constexpr std::array<bool, 256> kMarks = [] {
     return marks;
 }();
 
-constexpr std::ptrdiff_t kBlock = 32;
+// One bit for each byte of a block.
+using Bits = std::conditional_t<sizeof(void*) >= 8, std::uint64_t, std::uint32_t>;
+constexpr std::ptrdiff_t kBlock = std::numeric_limits<Bits>::digits;
 
 // Bit i set where byte i from at is one of the marks, for the bytes of a
 // block before end.
-std::uint32_t MarksOneByOne(const char* at, const char* end)
+Bits MarksOneByOne(const char* at, const char* end)
 {
-    std::uint32_t marks = 0;
+    Bits marks = 0;
     const std::ptrdiff_t size = end - at < kBlock ? end - at : kBlock;
-    for (std::ptrdiff_t i = 0; i < size; ++i) marks |= std::uint32_t{kMarks[Byte(at[i])]} << i;
+    for (std::ptrdiff_t i = 0; i < size; ++i) marks |= Bits{kMarks[Byte(at[i])]} << i;
     return marks;
 }
 
 #if defined(__SSE2__)
-std::uint32_t MarksIn16(const char* at)
+Bits MarksIn16(const char* at)
 {
+    static_assert('=' == '<' + 1 && '>' == '<' + 2);
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i angles = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('<')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('>')));
+    // '<', '=' and '>' are the bytes that stand at most 2 above '<'.
+    const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8('<'));
+    const __m128i tags = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(2)), above);
     const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
-    const __m128i marks = _mm_or_si128(_mm_or_si128(angles, quotes), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('=')));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(marks));
+    const __m128i marks = _mm_or_si128(tags, quotes);
+    return static_cast<Bits>(static_cast<unsigned>(_mm_movemask_epi8(marks)));
 }
 #endif
 
 // Bit i set where byte i of the block at at is one of the marks; no byte at
 // or after end is read.
-std::uint32_t MarksIn(const char* at, const char* end)
+Bits MarksIn(const char* at, const char* end)
 {
 #if defined(__SSE2__)
-    if (end - at >= kBlock) return MarksIn16(at) | MarksIn16(at + 16) << 16;
+    if (end - at >= kBlock) {
+        const Bits marks = MarksIn16(at) | MarksIn16(at + 16) << 16;
+        if constexpr (kBlock == 32) return marks;
+        else return marks | MarksIn16(at + 32) << 32 | MarksIn16(at + 48) << 48;
+    }
 #endif
     return MarksOneByOne(at, end);
 }
@@ -124,7 +135,7 @@ public:
     void From(const char* from)
     {
         if (from - block_ < kBlock) {
-            marks_ &= ~std::uint32_t{0} << (from - block_);
+            marks_ &= ~Bits{0} << (from - block_);
             return;
         }
         block_ = from;
@@ -134,10 +145,10 @@ public:
 private:
     const char* block_;
     const char* end_;
-    std::uint32_t marks_;
+    Bits marks_;
 };
 
-std::optional<Refusal> ScanMarkup(std::string_view text)
+std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -152,6 +163,8 @@ std::optional<Refusal> ScanMarkup(std::string_view text)
     for (const char* at = marks.Next('<'); at != end; at = marks.Next('<')) {
         const std::string_view tag(at, static_cast<std::size_t>(end - at));
         const char second = tag.size() > 1 ? tag[1] : '\0';
+        // Markup in the document element that is no end tag is a row of it.
+        rows += depth == 1 && second != '/';
         if (second == '/') {
             marks.From(Past(at + 2, end, ">"));
             --depth;
@@ -191,6 +204,12 @@ std::optional<Refusal> ScanMarkup(std::string_view text)
 
 }  // namespace
 
-std::optional<Refusal> Prescan(std::string_view text) { return ScanMarkup(text); }
+std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows)
+{
+    std::size_t counted = 0;
+    auto refusal = ScanMarkup(text, counted);
+    if (rows != nullptr) *rows = counted;
+    return refusal;
+}
 
 }  // namespace xml

@@ -236,4 +236,28 @@ TEST(Decode, FindsABadByteAtEveryPlaceInALongText)
     }
 }
 
+// The scan counts the document element's rows for the reader to make room
+// for: its elements, comments, processing instructions and CDATA sections,
+// not what they hold, not text, and nothing outside it; values full of the
+// bytes that steer the scan do not throw the count off, across its blocks.
+TEST(Prescan, CountsTheRowsOfTheDocumentElement)
+{
+    const struct {
+        std::string text;
+        std::size_t rows;
+    } cases[] = {
+        {"<r/>", 0},
+        {"<r></r>", 0},
+        {"<?xml version='1.0'?><!--before--><r><a/><!--c--><?p x?><![CDATA[<x>]]>text<b><c/><!--in b--></b></r>"
+         "<!--after-->",
+         5},
+        {"<r>" + Repeated("<a v='\">=\"&gt;' w=\"'>='\"/>\n", 100) + "</r>", 100},
+    };
+    for (const auto& c : cases) {
+        std::size_t rows = 12345;
+        EXPECT_FALSE(xml::Prescan(c.text, &rows).has_value()) << c.text;
+        EXPECT_EQ(rows, c.rows) << c.text;
+    }
+}
+
 }  // namespace

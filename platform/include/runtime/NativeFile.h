@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 enum class FileError { None, Missing, NotRegular, TooLarge, Unreadable };
 
@@ -17,6 +19,17 @@ enum class FileError { None, Missing, NotRegular, TooLarge, Unreadable };
 // opened as the host's bytes name it; where the system names files in
 // Unicode, through the host's ANSI code page.
 std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error = nullptr);
+
+// Bytes as a read gave them: none is written before the read writes it, as
+// a string's would be, which for a file of megabytes is a pass of its own.
+struct FileBytes {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size = 0;
+    std::string_view view() const { return {bytes.get(), size}; }
+};
+
+// As ReadRegularFile, into bytes of its own.
+std::optional<FileBytes> ReadRegularFileBytes(const AnsiString& path, std::size_t maxBytes, FileError* error = nullptr);
 
 // All of standard input, if it holds at most maxBytes: read to its end, as a
 // pipe has no size to look at first. A read that fails is Unreadable, with

@@ -54,7 +54,7 @@ bool FileExists(const AnsiString& fileName)
     return stat(NativePath(fileName).c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error)
+std::optional<FileBytes> ReadRegularFileBytes(const AnsiString& path, std::size_t maxBytes, FileError* error)
 {
     // Non-blocking, so that opening a FIFO does not wait for a writer.
     const Fd fd(open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));

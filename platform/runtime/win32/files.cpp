@@ -37,7 +37,7 @@ FileError OpenError(DWORD code)
                : FileError::Unreadable;
 }
 
-std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t maxBytes, FileError* error)
+std::optional<FileBytes> ReadRegularFileBytes(const WideString& path, std::size_t maxBytes, FileError* error)
 {
     const auto* wide = reinterpret_cast<const wchar_t*>(path.c_str());
     const DWORD attributes = GetFileAttributesW(wide);
@@ -62,9 +62,9 @@ std::optional<std::string> ReadRegularFile(const WideString& path, std::size_t m
 
 }  // namespace
 
-std::optional<std::string> ReadRegularFile(const AnsiString& path, std::size_t maxBytes, FileError* error)
+std::optional<FileBytes> ReadRegularFileBytes(const AnsiString& path, std::size_t maxBytes, FileError* error)
 {
-    return ReadRegularFile(AnsiToWide(path), maxBytes, error);
+    return ReadRegularFileBytes(AnsiToWide(path), maxBytes, error);
 }
 
 std::optional<FileStamp> StampOf(const AnsiString& path)

@@ -327,11 +327,14 @@ struct Load {
         return name;
     }
 
-    // Which of the store's names the attribute has, or -1. libxml2 gives
-    // each name as one pointer for the whole parse, so a name is compared
-    // as text only the first time.
-    int StoredSlot(const xmlChar* localName, const xmlChar* prefix)
+    // Which of the store's names attribute i has, or -1. libxml2 gives
+    // each name as one pointer for the whole parse, and rows mostly give
+    // their attributes in one order: a name is looked for first where it
+    // stood in the row before, and compared as text only the first time.
+    int StoredSlot(std::size_t i, const xmlChar* localName, const xmlChar* prefix)
     {
+        const std::size_t at = i % std::size(slots);
+        if (slots[at].localName == localName && slots[at].prefix == prefix) return slots[at].slot;
         for (const SlotOfName& known : slots) {
             if (known.localName == localName && known.prefix == prefix) return known.slot;
         }
@@ -348,7 +351,7 @@ struct Load {
                 break;
             }
         }
-        slots[nextSlot++ % std::size(slots)] = {localName, prefix, slot};
+        slots[at] = {localName, prefix, slot};
         return slot;
     }
     struct SlotOfName {
@@ -357,7 +360,6 @@ struct Load {
         int slot = -1;
     };
     SlotOfName slots[4] = {};
-    unsigned nextSlot = 0;
 
     // A row's values of the store's names. A row without attributes, as
     // most rows of some files are, keeps none.
@@ -365,12 +367,12 @@ struct Load {
     {
         if (attributeCount == 0) return;
         const std::size_t first = document.storedValues.size();
-        for (std::size_t i = 0; i < document.storedNames.size(); ++i) document.storedValues.push_back(kAbsent);
+        document.storedValues.resize(first + document.storedNames.size(), kAbsent);
         row.firstAttribute = static_cast<std::uint32_t>(first);
         row.attributeCount = 1;
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
-            const int slot = StoredSlot(a[0], a[1]);
+            const int slot = StoredSlot(static_cast<std::size_t>(i), a[0], a[1]);
             if (slot < 0) continue;
             const auto at = static_cast<std::uint32_t>(values.size());
             StoreValue(a[3], a[4]);
@@ -456,11 +458,14 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         if (attributeCount + namespaceCount > kMaxAttributes) return load.Refuse("an element with too many attributes");
         if (load.depth == 1) {
             load.document.rootPosition = load.Place(NodeKind::Element);
+            // Compared as given: a value that holds "&#38;" decodes to one
+            // with '&', which "preserve" is not; and no string is made in a
+            // callback that runs for every element.
             for (int i = 0; i < attributeCount; ++i) {
                 const xmlChar* const* a = attributes + 5 * i;
-                std::string spare;
                 if (View(a[1]) == "xml" && View(a[0]) == "space") {
-                    load.preserveSpace = AttributeValue(a[3], a[4], spare) == "preserve";
+                    load.preserveSpace = std::string_view(reinterpret_cast<const char*>(a[3]),
+                                                          static_cast<std::size_t>(a[4] - a[3])) == "preserve";
                 }
             }
             return;
@@ -489,13 +494,15 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
 
 void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 {
-    Guarded(userData, [&](Load& load) {
-        if (--load.depth == 0) {
+    Load& load = LoadOf(userData);
+    // Only the document element's end can add a row, and so fail.
+    if (--load.depth == 0) {
+        Guarded(userData, [&](Load&) {
             load.EndText();
             load.documentElementClosed = true;
-        }
-    });
-    LoadOf(userData).Passed();
+        });
+    }
+    load.Passed();
 }
 
 // Text is noted here, and goes in as a row once it ends (EndText).
@@ -589,7 +596,8 @@ private:
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, const ValueStore* store)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, const ValueStore* store,
+                         std::size_t rows)
 {
     xmlInitParser();
     memoryFailed = false;
@@ -609,6 +617,11 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     // spares a copy of them at every doubling. What stays unwritten of it
     // is never touched.
     values.reserve(values.size() + content.size());
+    // Room for the rows that the scan counted, so that they are not copied
+    // at every doubling; text rows, which it does not count, are few.
+    document->rows.reserve(rows);
+    if (positions == Positions::Keep) document->rowPositions.reserve(rows);
+    if (store != nullptr) document->storedValues.reserve(rows * store->names.size());
     // The parser reads content a piece at a time, as it needs it, rather
     // than from a copy of the whole. No tree is built, so there is no
     // document to free.
@@ -630,7 +643,8 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     if (inputPush(ctxt.get(), input) < 0) return Fail(status, LoadError::OutOfMemory);
     Load load{ctxt.get(), *document, values, toCodePage, content};
     load.positions = positions == Positions::Keep;
-    load.carriageReturns = std::memchr(content.data(), '\r', content.size()) != nullptr;
+    // Only counting lines needs to know of carriage returns.
+    load.carriageReturns = load.positions && std::memchr(content.data(), '\r', content.size()) != nullptr;
     // Most files hold no '&': one search of the whole spares one for each value.
     load.ampersands = std::memchr(content.data(), '&', content.size()) != nullptr;
     ctxt->_private = &load;
@@ -733,9 +747,15 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
 
 void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
 {
-    for (std::size_t i = 0; i < document.storedNames.size(); ++i) {
-        const Span value = StoredValue(document, node, i);
-        found[i] = value.at != kAbsent.at ? std::optional(TextSpan{value.at, value.length}) : std::nullopt;
+    // Once for each row of a table: the row's values are side by side.
+    const std::size_t count = document.storedNames.size();
+    if (node.attributeCount == 0) {
+        std::fill_n(found.begin(), count, std::nullopt);
+        return;
+    }
+    const Span* const values = document.storedValues.data() + node.firstAttribute;
+    for (std::size_t i = 0; i < count; ++i) {
+        found[i] = values[i].at != kAbsent.at ? std::optional(TextSpan{values[i].at, values[i].length}) : std::nullopt;
     }
 }
 

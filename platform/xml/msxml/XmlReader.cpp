@@ -165,7 +165,7 @@ std::string_view AsUtf8(const DecodedText& decoded, std::string& spare)
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions, const ValueStore* store)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions, const ValueStore* store, std::size_t)
 {
     // Fails where the host has not initialised COM on this thread. The
     // class's factory makes the document without a second pass through the
