@@ -150,6 +150,14 @@ struct ParserContextDeleter {
 
 std::string_view View(const xmlChar* text) { return text != nullptr ? reinterpret_cast<const char*>(text) : ""; }
 
+// Whether name is prefix:local, or local where there is no prefix.
+bool IsQualifiedName(std::string_view name, std::string_view prefix, std::string_view local)
+{
+    if (prefix.empty()) return name == local;
+    return name.size() == prefix.size() + 1 + local.size() && name.starts_with(prefix) &&
+           name[prefix.size()] == ':' && name.ends_with(local);
+}
+
 // A value as startElementNs gives it, with '&' decoded into spare when it
 // holds one.
 std::string_view AttributeValue(const xmlChar* begin, const xmlChar* end, std::string& spare)
@@ -341,12 +349,7 @@ struct Load {
         const std::string_view local = View(localName);
         int slot = -1;
         for (std::size_t j = 0; j < document.storedNames.size(); ++j) {
-            const std::string_view name = document.storedNames[j];
-            const bool same = prefix == nullptr ? name == local
-                                                : name.size() == std::strlen(reinterpret_cast<const char*>(prefix)) + 1 + local.size() &&
-                                                      name.starts_with(View(prefix)) && name[name.size() - local.size() - 1] == ':' &&
-                                                      name.ends_with(local);
-            if (same) {
+            if (IsQualifiedName(document.storedNames[j], View(prefix), local)) {
                 slot = static_cast<int>(j);
                 break;
             }
@@ -394,10 +397,9 @@ struct Load {
     // where it holds one.
     void StoreValue(const xmlChar* begin, const xmlChar* end)
     {
-        const std::string_view value(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin));
-        toCodePage.AppendTo(values, !ampersands || std::memchr(value.data(), '&', value.size()) == nullptr
-                                        ? value
-                                        : AttributeValue(begin, end, spare));
+        toCodePage.AppendTo(values, ampersands ? AttributeValue(begin, end, spare)
+                                               : std::string_view(reinterpret_cast<const char*>(begin),
+                                                                  static_cast<std::size_t>(end - begin)));
     }
     std::string spare{};  // a value decoded
 };
