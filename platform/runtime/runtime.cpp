@@ -7,7 +7,10 @@
 #include <cstdio>
 #include <limits>
 
-AnsiString ExtractFileName(const AnsiString& fileName) { return fileName.substr(LastDelimiter("\\:", fileName)); }
+std::string_view ExtractFileName(std::string_view fileName)
+{
+    return fileName.substr(LastDelimiter("\\:", fileName));
+}
 
 AnsiString UpperCase(const AnsiString& s)
 {

@@ -1,4 +1,5 @@
 // The runtime routines that the logic relies on.
+#include "runtime/FindUInt16.h"
 #include "runtime/Runtime.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
@@ -7,7 +8,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -82,6 +86,69 @@ TEST(Runtime, FindByteFindsTheFirstAsALoopDoes)
                                 << "byte " << value << ", start " << start << ", length " << length << ", at "
                                 << place << ", then " << later;
                         }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// FindUInt16 as the build picks it, and each of its ways that this
+// processor runs, whichever FindUInt16 takes here.
+std::vector<std::pair<std::string, FindUInt16Function>> FindUInt16sHere()
+{
+    std::vector<std::pair<std::string, FindUInt16Function>> finds = {{"FindUInt16", FindUInt16}};
+    for (const FindUInt16Way& way : FindUInt16Ways()) {
+        if (way.runs) finds.emplace_back(way.name, way.find);
+        else ::testing::Test::RecordProperty(std::string("unchecked_") + way.name, "the processor lacks it");
+    }
+    return finds;
+}
+
+TEST(Runtime, FindUInt16FindsTheFirstAsALoopDoesOnEveryWay)
+{
+    ASSERT_FALSE(FindUInt16Ways().empty());
+    EXPECT_TRUE(FindUInt16Ways().back().runs) << "the last way must run anywhere";
+    // Every start within two of the widest vectors, so every alignment, and
+    // every length up to past the widest blocks, with the value sought at
+    // each place or nowhere, alone, or with a later one in the same vector
+    // or in a later block; among elements that differ from it by a bit or
+    // a unit, its bytes swapped, or its two bytes in two elements, side by
+    // side where a comparison of bytes at odd offsets would find it. The
+    // elements just before and after the span hold the value too.
+    for (const auto& [name, find] : FindUInt16sHere()) {
+        SCOPED_TRACE(name);
+        for (const std::uint16_t value : {std::uint16_t{0x0000}, std::uint16_t{0x1234}, std::uint16_t{0xFFFF}}) {
+            const auto near = [value](int k) { return static_cast<std::uint16_t>(value + k); };
+            const std::vector<std::vector<std::uint16_t>> fillers = {
+                {near(1), near(-1), static_cast<std::uint16_t>(value ^ 0x8000), static_cast<std::uint16_t>(value ^ 0x0100)},
+                {static_cast<std::uint16_t>(value << 8), static_cast<std::uint16_t>(value >> 8),
+                 static_cast<std::uint16_t>(value << 8 | value >> 8)}};
+            for (const std::vector<std::uint16_t>& filler : fillers) {
+                if (std::find(filler.begin(), filler.end(), value) != filler.end()) continue;  // 0x0000's bytes
+                alignas(32) std::uint16_t elements[256];
+                for (std::size_t i = 0; i < std::size(elements); ++i) elements[i] = filler[i % filler.size()];
+                for (std::size_t start = 1; start <= 17; ++start) {
+                    for (std::size_t length = 0; start + length < std::size(elements); ++length) {
+                        const std::uint16_t* const at = elements + start;
+                        const std::uint16_t* const end = at + length;
+                        elements[start - 1] = value;
+                        elements[start + length] = value;
+                        for (std::size_t place = 0; place <= length; ++place) {
+                            for (const std::size_t later : {std::size_t{0}, std::size_t{1}, std::size_t{131}}) {
+                                const std::size_t second = place + later;
+                                if (place < length) elements[start + place] = value;
+                                if (later > 0 && second < length) elements[start + second] = value;
+                                ASSERT_EQ(find(at, end, value) - at, static_cast<std::ptrdiff_t>(place))
+                                    << "value " << value << ", start " << start << ", length " << length
+                                    << ", at " << place << ", then " << later;
+                                for (const std::size_t k : {place, second}) {
+                                    if (k < length) elements[start + k] = filler[(start + k) % filler.size()];
+                                }
+                            }
+                        }
+                        elements[start - 1] = filler[(start - 1) % filler.size()];
+                        elements[start + length] = filler[(start + length) % filler.size()];
                     }
                 }
             }

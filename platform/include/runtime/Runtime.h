@@ -30,9 +30,9 @@ bool FileExists(const AnsiString& fileName);
 // delimiters are ASCII.
 std::size_t LastDelimiter(std::string_view delimiters, std::string_view s);
 
-// The part after the last backslash or colon; all of fileName when it has
-// neither, empty when it ends in one. As LastDelimiter steps.
-AnsiString ExtractFileName(const AnsiString& fileName);
+// The part of fileName after its last backslash or colon; all of it when it
+// has neither, empty when it ends in one. As LastDelimiter steps.
+std::string_view ExtractFileName(std::string_view fileName);
 
 // ASCII upper-casing: only 'a' to 'z' change; every other byte, 0x80 and up
 // included, stays; the length never changes. It goes a byte at a time, in
@@ -48,6 +48,10 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // The first byte equal to byte from at up to end, or end: memchr, here
 // because a C runtime's may step a byte at a time.
 const unsigned char* FindByte(const unsigned char* at, const unsigned char* end, unsigned char byte);
+
+// The first element equal to value from at up to end, or end: as FindByte,
+// for 16-bit elements, many at a time where the processor can.
+const std::uint16_t* FindUInt16(const std::uint16_t* at, const std::uint16_t* end, std::uint16_t value);
 
 // text between double quotes, as diagnostics and traces show a value.
 std::string Quoted(std::string_view text);
