@@ -45,7 +45,8 @@ const std::uint16_t* FindUInt16ByWords(const std::uint16_t* at, const std::uint1
 // Both ways go alike: the first vector's elements where they lie, then
 // blocks of eight vectors from the next aligned address (one test for the
 // eight), then vectors one by one up to the last whole one, and last the
-// vector that ends at end, over elements already found unequal.
+// vector that ends at end, over elements already found unequal. A block's
+// loop is unrolled, as -O2 does not.
 namespace {
 
 // The element that a comparison's byte mask marks first: each element's
@@ -72,6 +73,7 @@ __attribute__((target("sse2"))) bool AnyEqual64(const std::uint16_t* at, std::ui
     const __m128i pattern = _mm_set1_epi16(static_cast<short>(value));
     const auto* v = reinterpret_cast<const __m128i*>(at);
     __m128i any = _mm_cmpeq_epi16(_mm_load_si128(v), pattern);
+#pragma GCC unroll 8
     for (int k = 1; k < 8; ++k) any = _mm_or_si128(any, _mm_cmpeq_epi16(_mm_load_si128(v + k), pattern));
     return _mm_movemask_epi8(any) != 0;
 }
@@ -89,6 +91,7 @@ __attribute__((target("avx2"))) bool AnyEqual128(const std::uint16_t* at, std::u
     const __m256i pattern = _mm256_set1_epi16(static_cast<short>(value));
     const auto* v = reinterpret_cast<const __m256i*>(at);
     __m256i any = _mm256_cmpeq_epi16(_mm256_load_si256(v), pattern);
+#pragma GCC unroll 8
     for (int k = 1; k < 8; ++k) any = _mm256_or_si256(any, _mm256_cmpeq_epi16(_mm256_load_si256(v + k), pattern));
     return _mm256_testz_si256(any, any) == 0;
 }

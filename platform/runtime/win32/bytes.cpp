@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include <windows.h>
+#include <processthreadsapi.h>
 
 // The C runtime's memchr, as Wine gives it at least, reads a byte at a
 // time; this reads a word at a time, and a byte at a time only within the
