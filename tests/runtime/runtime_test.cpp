@@ -156,6 +156,25 @@ TEST(Runtime, FindUInt16FindsTheFirstAsALoopDoesOnEveryWay)
     }
 }
 
+TEST(Runtime, FindUInt16ReadsNothingPastTheEnd)
+{
+    // Spans that end where their memory does, of every alignment: a read
+    // past the end is a fault that the sanitised build reports.
+    for (const auto& [name, find] : FindUInt16sHere()) {
+        SCOPED_TRACE(name);
+        for (std::size_t start = 0; start <= 16; ++start) {
+            for (std::size_t length = 0; length <= 300; ++length) {
+                std::vector<std::uint16_t> elements(start + length, 0x0707);
+                const std::uint16_t* const at = elements.data() + start;
+                ASSERT_EQ(find(at, at + length, 0x1234), at + length) << "start " << start << ", length " << length;
+                if (length == 0) continue;
+                elements.back() = 0x1234;
+                ASSERT_EQ(find(at, at + length, 0x1234), at + length - 1) << "start " << start << ", length " << length;
+            }
+        }
+    }
+}
+
 TEST(Runtime, StrPasCopiesUpToTheZero)
 {
     EXPECT_EQ(StrPas("C:\\App\\"), "C:\\App\\");
