@@ -8,8 +8,8 @@
 #include <libxml/tree.h>
 
 #include <chrono>
-#include <cstdint>
 #include <clocale>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>

@@ -227,12 +227,7 @@ std::size_t HostCharacterLength(std::string_view s, std::size_t i)
 std::size_t LastDelimiter(std::string_view delimiters, std::string_view s)
 {
     // A loop over the few delimiters, not a search call for each byte.
-    const auto isDelimiter = [delimiters](char c) {
-        for (const char d : delimiters) {
-            if (c == d) return true;
-        }
-        return false;
-    };
+    const auto isDelimiter = [&](char c) { return std::find(delimiters.begin(), delimiters.end(), c) != delimiters.end(); };
     if (HostAsciiStandsAlone()) {
         // Backwards a byte at a time, as no character holds an ASCII byte.
         std::size_t end = s.size();
