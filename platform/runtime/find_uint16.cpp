@@ -43,11 +43,13 @@ const std::uint16_t* FindUInt16ByWords(const std::uint16_t* at, const std::uint1
 #include <immintrin.h>
 
 // Both ways go alike: the first vector's elements where they lie, then
-// blocks of eight vectors from the next aligned address (one test for the
-// eight), then vectors one by one up to the last whole one, and last the
+// blocks of kBlock vectors from the next aligned address (one test for
+// them all), then vectors one by one up to the last whole one, and last the
 // vector that ends at end, over elements already found unequal. A block's
 // loop is unrolled, as -O2 does not.
 namespace {
+
+constexpr int kBlock = 16;
 
 // The element that a comparison's byte mask marks first: each element's
 // two bytes set two bits.
@@ -67,14 +69,15 @@ __attribute__((target("sse2"))) unsigned EqualMask8(const std::uint16_t* at, std
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_set1_epi16(static_cast<short>(value)))));
 }
 
-// Whether any of the 64 elements from at, aligned to 16 bytes, equals value.
-__attribute__((target("sse2"))) bool AnyEqual64(const std::uint16_t* at, std::uint16_t value)
+// Whether any of the block's elements from at, aligned to 16 bytes, equals
+// value.
+__attribute__((target("sse2"))) bool AnyEqualSse2(const std::uint16_t* at, std::uint16_t value)
 {
     const __m128i pattern = _mm_set1_epi16(static_cast<short>(value));
     const auto* v = reinterpret_cast<const __m128i*>(at);
     __m128i any = _mm_cmpeq_epi16(_mm_load_si128(v), pattern);
-#pragma GCC unroll 8
-    for (int k = 1; k < 8; ++k) any = _mm_or_si128(any, _mm_cmpeq_epi16(_mm_load_si128(v + k), pattern));
+#pragma GCC unroll kBlock
+    for (int k = 1; k < kBlock; ++k) any = _mm_or_si128(any, _mm_cmpeq_epi16(_mm_load_si128(v + k), pattern));
     return _mm_movemask_epi8(any) != 0;
 }
 
@@ -85,14 +88,15 @@ __attribute__((target("avx2"))) unsigned EqualMask16(const std::uint16_t* at, st
         _mm256_movemask_epi8(_mm256_cmpeq_epi16(v, _mm256_set1_epi16(static_cast<short>(value)))));
 }
 
-// Whether any of the 128 elements from at, aligned to 32 bytes, equals value.
-__attribute__((target("avx2"))) bool AnyEqual128(const std::uint16_t* at, std::uint16_t value)
+// Whether any of the block's elements from at, aligned to 32 bytes, equals
+// value.
+__attribute__((target("avx2"))) bool AnyEqualAvx2(const std::uint16_t* at, std::uint16_t value)
 {
     const __m256i pattern = _mm256_set1_epi16(static_cast<short>(value));
     const auto* v = reinterpret_cast<const __m256i*>(at);
     __m256i any = _mm256_cmpeq_epi16(_mm256_load_si256(v), pattern);
-#pragma GCC unroll 8
-    for (int k = 1; k < 8; ++k) any = _mm256_or_si256(any, _mm256_cmpeq_epi16(_mm256_load_si256(v + k), pattern));
+#pragma GCC unroll kBlock
+    for (int k = 1; k < kBlock; ++k) any = _mm256_or_si256(any, _mm256_cmpeq_epi16(_mm256_load_si256(v + k), pattern));
     return _mm256_testz_si256(any, any) == 0;
 }
 
@@ -105,7 +109,7 @@ __attribute__((target("sse2"))) const std::uint16_t* FindUInt16Sse2(const std::u
     if (end - at < kLanes) return FindUInt16ByWords(at, end, value);
     if (const unsigned mask = EqualMask8(at, value)) return at + FirstMarked(mask);
     at = AlignedAfter(at, 16);
-    while (end - at >= 8 * kLanes && !AnyEqual64(at, value)) at += 8 * kLanes;
+    while (end - at >= kBlock * kLanes && !AnyEqualSse2(at, value)) at += kBlock * kLanes;
     for (; end - at >= kLanes; at += kLanes) {
         if (const unsigned mask = EqualMask8(at, value)) return at + FirstMarked(mask);
     }
@@ -121,7 +125,7 @@ __attribute__((target("avx2"))) const std::uint16_t* FindUInt16Avx2(const std::u
     if (end - at < kLanes) return FindUInt16Sse2(at, end, value);
     if (const unsigned mask = EqualMask16(at, value)) return at + FirstMarked(mask);
     at = AlignedAfter(at, 32);
-    while (end - at >= 8 * kLanes && !AnyEqual128(at, value)) at += 8 * kLanes;
+    while (end - at >= kBlock * kLanes && !AnyEqualAvx2(at, value)) at += kBlock * kLanes;
     for (; end - at >= kLanes; at += kLanes) {
         if (const unsigned mask = EqualMask16(at, value)) return at + FirstMarked(mask);
     }

@@ -109,8 +109,8 @@ TEST(Runtime, FindUInt16FindsTheFirstAsALoopDoesOnEveryWay)
 {
     ASSERT_FALSE(FindUInt16Ways().empty());
     EXPECT_TRUE(FindUInt16Ways().back().runs) << "the last way must run anywhere";
-    // Every start within two of the widest vectors, so every alignment, and
-    // every length up to past the widest blocks, with the value sought at
+    // Every start within the widest vector, so every alignment, and every
+    // length up to past the widest block and the vectors after it, with the value sought at
     // each place or nowhere, alone, or with a later one in the same vector
     // or in a later block; among elements that differ from it by a bit or
     // a unit, its bytes swapped, or its two bytes in two elements, side by
@@ -126,9 +126,9 @@ TEST(Runtime, FindUInt16FindsTheFirstAsALoopDoesOnEveryWay)
                  static_cast<std::uint16_t>(value << 8 | value >> 8)}};
             for (const std::vector<std::uint16_t>& filler : fillers) {
                 if (std::find(filler.begin(), filler.end(), value) != filler.end()) continue;  // 0x0000's bytes
-                alignas(32) std::uint16_t elements[256];
+                alignas(32) std::uint16_t elements[336];
                 for (std::size_t i = 0; i < std::size(elements); ++i) elements[i] = filler[i % filler.size()];
-                for (std::size_t start = 1; start <= 17; ++start) {
+                for (std::size_t start = 1; start <= 16; ++start) {
                     for (std::size_t length = 0; start + length < std::size(elements); ++length) {
                         const std::uint16_t* const at = elements + start;
                         const std::uint16_t* const end = at + length;
@@ -163,7 +163,7 @@ TEST(Runtime, FindUInt16ReadsNothingPastTheEnd)
     for (const auto& [name, find] : FindUInt16sHere()) {
         SCOPED_TRACE(name);
         for (std::size_t start = 0; start <= 16; ++start) {
-            for (std::size_t length = 0; length <= 300; ++length) {
+            for (std::size_t length = 0; length <= 330; ++length) {
                 std::vector<std::uint16_t> elements(start + length, 0x0707);
                 const std::uint16_t* const at = elements.data() + start;
                 ASSERT_EQ(find(at, at + length, 0x1234), at + length) << "start " << start << ", length " << length;
