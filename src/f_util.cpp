@@ -56,8 +56,6 @@ TStaticSetting ReadStaticSetting(const char* Key)
     return setting;
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-
 // Eight bytes as one word; the order of the bytes does not matter to a key,
 // only that it is always the same.
 std::uint64_t Load8(const char* at)
@@ -72,17 +70,6 @@ std::uint64_t Load4(const char* at)
     std::uint32_t word;
     std::memcpy(&word, at, sizeof word);
     return word;
-}
-
-// UpperCaseAscii on each byte of word: a byte from 'a' to 'z' loses its
-// 0x20 bit, and no other byte changes, 0x80 and up included. The low seven
-// bits of each byte, plus 0x1F, reach 0x80 from 'a' up, plus 0x05 from '{'
-// up, and carry into no other byte.
-std::uint64_t UpperCaseAscii8(std::uint64_t word)
-{
-    const std::uint64_t low = word & (kOnes * 0x7F);
-    const std::uint64_t small = (low + kOnes * 0x1F) & ~(low + kOnes * 0x05) & ~word & (kOnes * 0x80);
-    return word ^ (small >> 2);
 }
 
 // The whole name upper-cased in ASCII, in one word whose top two bytes

@@ -51,6 +51,27 @@ TEST(Runtime, UpperCaseChangesOnlyAsciiLetters)
     EXPECT_EQ(UpperCase(withZero), std::string("A\0B", 3));
 }
 
+TEST(Runtime, SameTextAsciiIgnoresTheCaseOfAsciiLettersAlone)
+{
+    // Every length that eight bytes at a time read differently, and at each
+    // place the byte that differs by the case bit: the same text where the
+    // byte is a letter, and not beside the letters or above 0x7F.
+    const std::string text = "kx@Q[uote`Lev{el2.\xE9" "dll_Zz09~\xC9";
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+        const std::string a = text.substr(0, length);
+        EXPECT_TRUE(SameTextAscii(a, a));
+        EXPECT_TRUE(SameTextAscii(a, UpperCase(a))) << a;
+        for (std::size_t i = 0; i < length; ++i) {
+            std::string b = a;
+            b[i] = static_cast<char>(b[i] ^ 0x20);
+            const bool letter = (a[i] >= 'a' && a[i] <= 'z') || (a[i] >= 'A' && a[i] <= 'Z');
+            EXPECT_EQ(SameTextAscii(a, b), letter) << a << " at " << i;
+            EXPECT_EQ(SameTextAscii(UpperCase(b), a), letter) << a << " at " << i;
+        }
+        EXPECT_FALSE(SameTextAscii(a, a + "k"));
+    }
+}
+
 TEST(Runtime, FindByteFindsTheFirstAsALoopDoes)
 {
     // Every start and length within a few words, the byte sought at each

@@ -41,6 +41,18 @@ std::string_view ExtractFileName(std::string_view fileName);
 inline char UpperCaseAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 AnsiString UpperCase(const AnsiString& s);
 
+// UpperCaseAscii on each byte of word: a byte from 'a' to 'z' loses its
+// 0x20 bit, and no other byte changes, 0x80 and up included. The low seven
+// bits of each byte, plus 0x1F, reach 0x80 from 'a' up, plus 0x05 from '{'
+// up, and carry into no other byte.
+inline std::uint64_t UpperCaseAscii8(std::uint64_t word)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const std::uint64_t low = word & (kOnes * 0x7F);
+    const std::uint64_t small = (low + kOnes * 0x1F) & ~(low + kOnes * 0x05) & ~word & (kOnes * 0x80);
+    return word ^ (small >> 2);
+}
+
 // a and b are equal once both are upper-cased in ASCII: the one comparison
 // of names that ignores letter case.
 bool SameTextAscii(std::string_view a, std::string_view b);
