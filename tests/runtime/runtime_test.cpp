@@ -131,46 +131,48 @@ TEST(Runtime, FindUInt16FindsTheFirstAsALoopDoesOnEveryWay)
     ASSERT_FALSE(FindUInt16Ways().empty());
     EXPECT_TRUE(FindUInt16Ways().back().runs) << "the last way must run anywhere";
     // Every start within the widest vector, so every alignment, and every
-    // length up to past the widest block and the vectors after it, with the value sought at
-    // each place or nowhere, alone, or with a later one in the same vector
-    // or in a later block; among elements that differ from it by a bit or
-    // a unit, its bytes swapped, or its two bytes in two elements, side by
-    // side where a comparison of bytes at odd offsets would find it. The
-    // elements just before and after the span hold the value too.
+    // length up to past the widest block and the vectors after it, with the
+    // value sought at each place or nowhere, alone, or with a later one in
+    // the same vector or in a later block; among elements that differ from
+    // it by a bit or a unit, its bytes swapped, and its two bytes in two
+    // elements side by side, where a comparison of bytes at odd offsets
+    // would find it. The elements just before and after the span hold the
+    // value too.
     for (const auto& [name, find] : FindUInt16sHere()) {
         SCOPED_TRACE(name);
         for (const std::uint16_t value : {std::uint16_t{0x0000}, std::uint16_t{0x1234}, std::uint16_t{0xFFFF}}) {
             const auto near = [value](int k) { return static_cast<std::uint16_t>(value + k); };
-            const std::vector<std::vector<std::uint16_t>> fillers = {
-                {near(1), near(-1), static_cast<std::uint16_t>(value ^ 0x8000), static_cast<std::uint16_t>(value ^ 0x0100)},
-                {static_cast<std::uint16_t>(value << 8), static_cast<std::uint16_t>(value >> 8),
-                 static_cast<std::uint16_t>(value << 8 | value >> 8)}};
-            for (const std::vector<std::uint16_t>& filler : fillers) {
-                if (std::find(filler.begin(), filler.end(), value) != filler.end()) continue;  // 0x0000's bytes
-                alignas(32) std::uint16_t elements[336];
-                for (std::size_t i = 0; i < std::size(elements); ++i) elements[i] = filler[i % filler.size()];
-                for (std::size_t start = 1; start <= 16; ++start) {
-                    for (std::size_t length = 0; start + length < std::size(elements); ++length) {
-                        const std::uint16_t* const at = elements + start;
-                        const std::uint16_t* const end = at + length;
-                        elements[start - 1] = value;
-                        elements[start + length] = value;
-                        for (std::size_t place = 0; place <= length; ++place) {
-                            for (const std::size_t later : {std::size_t{0}, std::size_t{1}, std::size_t{131}}) {
-                                const std::size_t second = place + later;
-                                if (place < length) elements[start + place] = value;
-                                if (later > 0 && second < length) elements[start + second] = value;
-                                ASSERT_EQ(find(at, end, value) - at, static_cast<std::ptrdiff_t>(place))
-                                    << "value " << value << ", start " << start << ", length " << length
-                                    << ", at " << place << ", then " << later;
-                                for (const std::size_t k : {place, second}) {
-                                    if (k < length) elements[start + k] = filler[(start + k) % filler.size()];
-                                }
+            std::vector<std::uint16_t> filler = {near(1),
+                                                 static_cast<std::uint16_t>(value << 8),
+                                                 static_cast<std::uint16_t>(value >> 8),
+                                                 near(-1),
+                                                 static_cast<std::uint16_t>(value ^ 0x8000),
+                                                 static_cast<std::uint16_t>(value << 8 | value >> 8),
+                                                 static_cast<std::uint16_t>(value ^ 0x0100)};
+            filler.erase(std::remove(filler.begin(), filler.end(), value), filler.end());  // 0x0000's halves
+            alignas(32) std::uint16_t elements[336];
+            for (std::size_t i = 0; i < std::size(elements); ++i) elements[i] = filler[i % filler.size()];
+            for (std::size_t start = 1; start <= 16; ++start) {
+                for (std::size_t length = 0; start + length < std::size(elements); ++length) {
+                    const std::uint16_t* const at = elements + start;
+                    const std::uint16_t* const end = at + length;
+                    elements[start - 1] = value;
+                    elements[start + length] = value;
+                    for (std::size_t place = 0; place <= length; ++place) {
+                        for (const std::size_t later : {std::size_t{0}, std::size_t{1}, std::size_t{131}}) {
+                            const std::size_t second = place + later;
+                            if (place < length) elements[start + place] = value;
+                            if (later > 0 && second < length) elements[start + second] = value;
+                            ASSERT_EQ(find(at, end, value) - at, static_cast<std::ptrdiff_t>(place))
+                                << "value " << value << ", start " << start << ", length " << length
+                                << ", at " << place << ", then " << later;
+                            for (const std::size_t k : {place, second}) {
+                                if (k < length) elements[start + k] = filler[(start + k) % filler.size()];
                             }
                         }
-                        elements[start - 1] = filler[(start - 1) % filler.size()];
-                        elements[start + length] = filler[(start + length) % filler.size()];
                     }
+                    elements[start - 1] = filler[(start - 1) % filler.size()];
+                    elements[start + length] = filler[(start + length) % filler.size()];
                 }
             }
         }
