@@ -42,7 +42,7 @@ const std::uint16_t* FindUInt16ByWords(const std::uint16_t* at, const std::uint1
 
 #include <immintrin.h>
 
-// Both ways go alike: the first vector's elements where they lie, then
+// Both ways go alike (FindByVectors): the first vector's elements where they lie, then
 // blocks of kBlock vectors from the next aligned address (one test for
 // them all), then vectors one by one up to the last whole one, and last the
 // vector that ends at end, over elements already found unequal. A block's
@@ -100,38 +100,39 @@ __attribute__((target("avx2"))) bool AnyEqualAvx2(const std::uint16_t* at, std::
     return _mm256_testz_si256(any, any) == 0;
 }
 
+// The steps of both ways, for vectors of kLanes elements: Mask marks the
+// elements of a vector that equal value, AnyInBlock tells whether any of a
+// block's do, and Shorter finds in spans shorter than a vector. Inlined into
+// each way, so that it runs with the way's own instructions.
+template <std::ptrdiff_t kLanes, unsigned (*Mask)(const std::uint16_t*, std::uint16_t),
+          bool (*AnyInBlock)(const std::uint16_t*, std::uint16_t), FindUInt16Function Shorter>
+[[gnu::always_inline]] inline const std::uint16_t* FindByVectors(const std::uint16_t* at, const std::uint16_t* end,
+                                                                 std::uint16_t value)
+{
+    if (end - at < kLanes) return Shorter(at, end, value);
+    if (const unsigned mask = Mask(at, value)) return at + FirstMarked(mask);
+    at = AlignedAfter(at, kLanes * sizeof(std::uint16_t));
+    while (end - at >= kBlock * kLanes && !AnyInBlock(at, value)) at += kBlock * kLanes;
+    for (; end - at >= kLanes; at += kLanes) {
+        if (const unsigned mask = Mask(at, value)) return at + FirstMarked(mask);
+    }
+    if (at == end) return end;
+    const unsigned mask = Mask(end - kLanes, value);
+    return mask != 0 ? end - kLanes + FirstMarked(mask) : end;
+}
+
 }  // namespace
 
 __attribute__((target("sse2"))) const std::uint16_t* FindUInt16Sse2(const std::uint16_t* at, const std::uint16_t* end,
                                                                     std::uint16_t value)
 {
-    constexpr std::ptrdiff_t kLanes = 8;
-    if (end - at < kLanes) return FindUInt16ByWords(at, end, value);
-    if (const unsigned mask = EqualMask8(at, value)) return at + FirstMarked(mask);
-    at = AlignedAfter(at, 16);
-    while (end - at >= kBlock * kLanes && !AnyEqualSse2(at, value)) at += kBlock * kLanes;
-    for (; end - at >= kLanes; at += kLanes) {
-        if (const unsigned mask = EqualMask8(at, value)) return at + FirstMarked(mask);
-    }
-    if (at == end) return end;
-    const unsigned mask = EqualMask8(end - kLanes, value);
-    return mask != 0 ? end - kLanes + FirstMarked(mask) : end;
+    return FindByVectors<8, EqualMask8, AnyEqualSse2, FindUInt16ByWords>(at, end, value);
 }
 
 __attribute__((target("avx2"))) const std::uint16_t* FindUInt16Avx2(const std::uint16_t* at, const std::uint16_t* end,
                                                                     std::uint16_t value)
 {
-    constexpr std::ptrdiff_t kLanes = 16;
-    if (end - at < kLanes) return FindUInt16Sse2(at, end, value);
-    if (const unsigned mask = EqualMask16(at, value)) return at + FirstMarked(mask);
-    at = AlignedAfter(at, 32);
-    while (end - at >= kBlock * kLanes && !AnyEqualAvx2(at, value)) at += kBlock * kLanes;
-    for (; end - at >= kLanes; at += kLanes) {
-        if (const unsigned mask = EqualMask16(at, value)) return at + FirstMarked(mask);
-    }
-    if (at == end) return end;
-    const unsigned mask = EqualMask16(end - kLanes, value);
-    return mask != 0 ? end - kLanes + FirstMarked(mask) : end;
+    return FindByVectors<16, EqualMask16, AnyEqualAvx2, FindUInt16Sse2>(at, end, value);
 }
 
 #endif
