@@ -42,11 +42,11 @@ const std::uint16_t* FindUInt16ByWords(const std::uint16_t* at, const std::uint1
 
 #include <immintrin.h>
 
-// Both ways go alike (FindByVectors): the first vector's elements where they lie, then
-// blocks of kBlock vectors from the next aligned address (one test for
-// them all), then vectors one by one up to the last whole one, and last the
-// vector that ends at end, over elements already found unequal. A block's
-// loop is unrolled, as -O2 does not.
+// Both ways go alike (FindByVectors): the first vector's elements where
+// they lie, then blocks of kBlock vectors from the next aligned address (one
+// test for them all), then vectors one by one up to the last whole one, and
+// last the vector that ends at end, over elements already found unequal. A
+// block's loop is unrolled, as -O2 does not.
 namespace {
 
 constexpr int kBlock = 16;
