@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <clocale>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
@@ -114,19 +115,23 @@ void BM_Lookup(benchmark::State& state, NameSet set)
                                                              benchmark::Counter::kInvert);
 }
 
-// What a lookup cannot go below: one pass over as many key bytes as the
-// table has, finding none; out of line, so that a profile counts its calls.
-[[gnu::noinline]] const unsigned char* KeyScan(const std::vector<unsigned char>& keys)
+// What a lookup cannot go below: one pass over the table's keys for a key
+// that none of them has; out of line, so that a profile counts its calls.
+[[gnu::noinline]] const std::uint16_t* KeyScan(const std::vector<std::uint16_t>& keys, std::uint16_t key)
 {
-    return FindByte(keys.data(), keys.data() + keys.size(), 1);
+    return FindUInt16(keys.data(), keys.data() + keys.size(), key);
 }
 
 void BM_KeyScan(benchmark::State& state, NameSet set)
 {
     const Inputs& inputs = InputsFor(set, state);
     LoadPortalVer(inputs.path);
-    const std::vector<unsigned char> keys(PortalVerTable.NameKeys.size(), 0);
-    for (auto _ : state) benchmark::DoNotOptimize(KeyScan(keys));
+    const std::vector<std::uint16_t>& keys = PortalVerTable.NameKeys;
+    std::vector<bool> taken(0x10000);
+    for (const std::uint16_t key : keys) taken[key] = true;
+    std::uint16_t absent = 0;
+    while (taken[absent]) ++absent;
+    for (auto _ : state) benchmark::DoNotOptimize(KeyScan(keys, absent));
 }
 
 void BM_LiteralLookup(benchmark::State& state, NameSet set)

@@ -56,8 +56,6 @@ TStaticSetting ReadStaticSetting(const char* Key)
     return setting;
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-
 // Eight bytes as one word; the order of the bytes does not matter to a key,
 // only that it is always the same.
 std::uint64_t Load8(const char* at)
@@ -72,17 +70,6 @@ std::uint64_t Load4(const char* at)
     std::uint32_t word;
     std::memcpy(&word, at, sizeof word);
     return word;
-}
-
-// UpperCaseAscii on each byte of word: a byte from 'a' to 'z' loses its
-// 0x20 bit, and no other byte changes, 0x80 and up included. The low seven
-// bits of each byte, plus 0x1F, reach 0x80 from 'a' up, plus 0x05 from '{'
-// up, and carry into no other byte.
-std::uint64_t UpperCaseAscii8(std::uint64_t word)
-{
-    const std::uint64_t low = word & (kOnes * 0x7F);
-    const std::uint64_t small = (low + kOnes * 0x1F) & ~(low + kOnes * 0x05) & ~word & (kOnes * 0x80);
-    return word ^ (small >> 2);
 }
 
 // The whole name upper-cased in ASCII, in one word whose top two bytes
@@ -112,6 +99,21 @@ std::uint64_t NameHash(std::string_view Name)
     return (hash ^ hash >> 32) * kMix;
 }
 
+// What FindSubAppVer gives for FileName, as it stands in the table (valid
+// until the next load), or "unKnow".
+std::string_view SubAppVer(std::string_view FileName)
+{
+    const std::vector<std::uint16_t>& keys = PortalVerTable.NameKeys;
+    const std::uint16_t key = NameKey(FileName);
+    const std::uint16_t* const end = keys.data() + keys.size();
+    for (const std::uint16_t* at = FindUInt16(keys.data(), end, key); at != end; at = FindUInt16(at + 1, end, key)) {
+        const auto i = static_cast<std::size_t>(at - keys.data());
+        // One row in 65,536 has the key of a name that it is not.
+        if (SameTextAscii(RowName(i), FileName)) return RowVer(i);
+    }
+    return "unKnow";
+}
+
 }  // namespace
 
 std::int32_t GetUserType() { return ReadStaticSetting("UserType").Value; }
@@ -136,7 +138,7 @@ extern "C" std::int32_t KXMORVVER_CALL getPortalInVersion(const char* RootPath, 
     return DecideInnerVer(RootPath, nullptr);
 }
 
-std::int32_t CountsFor(const AnsiString& Ver) { return Ver == "1" ? 1 : Ver == "2" ? 2 : 0; }
+std::int32_t CountsFor(std::string_view Ver) { return Ver == "1" ? 1 : Ver == "2" ? 2 : 0; }
 
 std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath, TInnerVerReading* Reading)
 {
@@ -156,21 +158,23 @@ std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath, TInnerVerReadin
     GetALLSubAppCodeList(&subApps);
     const int count = subApps.Count();
     for (int i = 0; i < count; ++i) {
-        TSubAppLookup lookup;
         const TSubAppInfo* info = GetpSubAppInfo(subApps[i]);
+        std::string_view modulePath, moduleName, ver;
+        std::int32_t countsFor = 0;
         // A code without a record counts for neither version.
         if (info != nullptr) {
-            lookup.HasRecord = true;
-            lookup.ModulePath = FromShortString(info->ModulePath);
-            lookup.FileName = ExtractFileName(lookup.ModulePath);
-            FindSubAppVer(lookup.FileName, lookup.Ver);
-            lookup.CountsFor = CountsFor(lookup.Ver);
-            ver1Seen = ver1Seen || lookup.CountsFor == 1;
-            ver2Seen = ver2Seen || lookup.CountsFor == 2;
+            modulePath = std::string_view(info->ModulePath.Chars, info->ModulePath.Length);
+            moduleName = ExtractFileName(modulePath);
+            ver = SubAppVer(moduleName);
+            countsFor = CountsFor(ver);
+            ver1Seen = ver1Seen || countsFor == 1;
+            ver2Seen = ver2Seen || countsFor == 2;
         }
+        // The texts are copied only for the record, before the record they
+        // stand in goes back to the module library at its next call.
         if (Reading != nullptr) {
-            lookup.Code = subApps[i];
-            Reading->SubApps.push_back(std::move(lookup));
+            Reading->SubApps.push_back({subApps[i], info != nullptr, AnsiString(modulePath), AnsiString(moduleName),
+                                        AnsiString(ver), countsFor});
         }
     }
     return ver2Seen && !ver1Seen ? 2 : 1;
@@ -194,10 +198,8 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // Room first, so that the rows and their keys stay as many.
         PortalVerTable.Rows.reserve(rows.size());
         PortalVerTable.NameKeys.reserve(rows.size());
-        PortalVerTable.NameChecks.reserve(rows.size());
         PortalVerTable.Rows.resize(rows.size());
         PortalVerTable.NameKeys.resize(rows.size());
-        PortalVerTable.NameChecks.resize(rows.size());
         // A missing attribute reads as empty text, so that a comment or
         // other non-element row does no harm; the reader gives the values in
         // the host's code page.
@@ -215,9 +217,7 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             }
             // A row changes only once its texts are all there.
             PortalVerTable.Rows[i] = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
-            const std::uint64_t hash = NameHash(std::string_view(text.data() + name.at, name.length));
-            PortalVerTable.NameKeys[i] = static_cast<unsigned char>(hash >> 56);
-            PortalVerTable.NameChecks[i] = static_cast<unsigned char>(hash >> 48);
+            PortalVerTable.NameKeys[i] = NameKey(std::string_view(text.data() + name.at, name.length));
         }
         // Every row is the new file's now: the old texts go.
         PortalVerTable.Text.erase(0, start);
@@ -241,31 +241,9 @@ AnsiString NormaliseVer(const AnsiString& Ver)
     return value == 1 || value == 2 ? Ver : AnsiString("1");
 }
 
-unsigned char NameKey(std::string_view Name) { return static_cast<unsigned char>(NameHash(Name) >> 56); }
+std::uint16_t NameKey(std::string_view Name) { return static_cast<std::uint16_t>(NameHash(Name) >> 48); }
 
-unsigned char NameCheck(std::string_view Name) { return static_cast<unsigned char>(NameHash(Name) >> 48); }
-
-void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver)
-{
-    Ver = "unKnow";
-    const std::vector<unsigned char>& keys = PortalVerTable.NameKeys;
-    if (keys.empty()) return;
-    const std::uint64_t hash = NameHash(FileName);
-    const auto key = static_cast<unsigned char>(hash >> 56);
-    const auto check = static_cast<unsigned char>(hash >> 48);
-    const unsigned char* const checks = PortalVerTable.NameChecks.data();
-    const unsigned char* const end = keys.data() + keys.size();
-    for (const unsigned char* at = keys.data(); at != end; ++at) {
-        at = FindByte(at, end, key);
-        if (at == end) return;
-        const auto i = static_cast<std::size_t>(at - keys.data());
-        // One row in 256 shares the key; the check passes one in 256 of them.
-        if (checks[i] == check && SameTextAscii(RowName(i), FileName)) {
-            Ver = RowVer(i);
-            return;
-        }
-    }
-}
+void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver) { Ver.assign(SubAppVer(FileName)); }
 
 std::string_view RowName(std::size_t i)
 {

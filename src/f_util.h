@@ -28,26 +28,23 @@ struct TInfo {
 // texts before it drops the old ones that unread rows still stand on. The
 // reader writes the name and ver values there as it parses, each once; so
 // the bytes after the first of a Ver normalised to "1" stay in it unread
-// until the next load. Each name's key, a byte, stands side by side with
-// the others', so that a lookup passes the rows of other keys at the speed
-// of memchr; a second byte, its check, tells most of the rest apart before
-// their names are read. Empty while no file has loaded; a failed load
+// until the next load. Each name's key, 16 bits, stands side by side with
+// the others', so that a lookup passes the rows of other keys many at a
+// time, and reads a name only where the key agrees: one row in 65,536 that
+// is not the name sought. Empty while no file has loaded; a failed load
 // leaves it as the load left it.
 struct TPortalVerTable {
     std::vector<TInfo> Rows;
-    std::vector<unsigned char> NameKeys;
-    std::vector<unsigned char> NameChecks;
+    std::vector<std::uint16_t> NameKeys;
     AnsiString Text;
 };
 
 extern TPortalVerTable PortalVerTable;
 
-// A name's key and check: two bytes of one hash of the whole name upper-cased
-// in ASCII, so that names that FindSubAppVer finds equal have one key and
-// one check, and names that share a prefix, a suffix or a length spread
-// over all values alike.
-unsigned char NameKey(std::string_view Name);
-unsigned char NameCheck(std::string_view Name);
+// A name's key: 16 bits of one hash of the whole name upper-cased in ASCII,
+// so that names that FindSubAppVer finds equal have one key, and names that
+// share a prefix, a suffix or a length spread over all values alike.
+std::uint16_t NameKey(std::string_view Name);
 
 // Row i's Name and Ver, valid until the next load.
 std::string_view RowName(std::size_t i);
@@ -109,7 +106,7 @@ std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath, TInnerVerReadin
 
 // The version a sub-application counts for with the version text Ver: 1 or
 // 2 for exactly "1" or "2", 0 for any other text.
-std::int32_t CountsFor(const AnsiString& Ver);
+std::int32_t CountsFor(std::string_view Ver);
 
 // A row's version text as the table stores it: "1" for an integer other
 // than 1 and 2, anything else as written.

@@ -5,9 +5,13 @@
 #include "ReadBounded.h"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
-AnsiString ExtractFileName(const AnsiString& fileName) { return fileName.substr(LastDelimiter("\\:", fileName)); }
+std::string_view ExtractFileName(std::string_view fileName)
+{
+    return fileName.substr(LastDelimiter("\\:", fileName));
+}
 
 AnsiString UpperCase(const AnsiString& s)
 {
@@ -16,13 +20,38 @@ AnsiString UpperCase(const AnsiString& s)
     return result;
 }
 
+namespace {
+
+std::uint64_t Load8(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+}  // namespace
+
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (UpperCaseAscii(a[i]) != UpperCaseAscii(b[i])) return false;
+    const std::size_t n = a.size();
+    if (n < 8) {
+        for (std::size_t i = 0; i < n; ++i) {
+            if (UpperCaseAscii(a[i]) != UpperCaseAscii(b[i])) return false;
+        }
+        return true;
     }
-    return true;
+    // Eight bytes at a time, the last eight overlapping the ones before;
+    // upper-cased only where they differ as they stand.
+    const auto same8 = [&](std::size_t i) {
+        const std::uint64_t x = Load8(a.data() + i);
+        const std::uint64_t y = Load8(b.data() + i);
+        return x == y || UpperCaseAscii8(x) == UpperCaseAscii8(y);
+    };
+    for (std::size_t i = 0; i + 8 < n; i += 8) {
+        if (!same8(i)) return false;
+    }
+    return same8(n - 8);
 }
 
 std::string Quoted(std::string_view text)

@@ -242,7 +242,6 @@ TEST_F(FaultTest, ALoadThatRunsOutWhileTheTableGrowsLeavesAKeyForEachRow)
 
         ++failing;
         ASSERT_EQ(PortalVerTable.NameKeys.size(), PortalVerTable.Rows.size()) << "allocation " << n;
-        ASSERT_EQ(PortalVerTable.NameChecks.size(), PortalVerTable.Rows.size()) << "allocation " << n;
         AnsiString ver;
         FindSubAppVer("grown39.dll", ver);
         EXPECT_TRUE(ver == "2" || ver == "unKnow") << "allocation " << n << ": " << ver;

@@ -1,4 +1,5 @@
 // The runtime routines that the logic relies on.
+#include "runtime/FindUInt16.h"
 #include "runtime/Runtime.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
@@ -7,7 +8,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +51,27 @@ TEST(Runtime, UpperCaseChangesOnlyAsciiLetters)
     EXPECT_EQ(UpperCase(withZero), std::string("A\0B", 3));
 }
 
+TEST(Runtime, SameTextAsciiIgnoresTheCaseOfAsciiLettersAlone)
+{
+    // Every length that eight bytes at a time read differently, and at each
+    // place the byte that differs by the case bit: the same text where the
+    // byte is a letter, and not beside the letters or above 0x7F.
+    const std::string text = "kx@Q[uote`Lev{el2.\xE9" "dll_Zz09~\xC9";
+    for (std::size_t length = 0; length <= text.size(); ++length) {
+        const std::string a = text.substr(0, length);
+        EXPECT_TRUE(SameTextAscii(a, a));
+        EXPECT_TRUE(SameTextAscii(a, UpperCase(a))) << a;
+        for (std::size_t i = 0; i < length; ++i) {
+            std::string b = a;
+            b[i] = static_cast<char>(b[i] ^ 0x20);
+            const bool letter = (a[i] >= 'a' && a[i] <= 'z') || (a[i] >= 'A' && a[i] <= 'Z');
+            EXPECT_EQ(SameTextAscii(a, b), letter) << a << " at " << i;
+            EXPECT_EQ(SameTextAscii(UpperCase(b), a), letter) << a << " at " << i;
+        }
+        EXPECT_FALSE(SameTextAscii(a, a + "k"));
+    }
+}
+
 TEST(Runtime, FindByteFindsTheFirstAsALoopDoes)
 {
     // Every start and length within a few words, the byte sought at each
@@ -84,6 +109,90 @@ TEST(Runtime, FindByteFindsTheFirstAsALoopDoes)
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// FindUInt16 as the build picks it, and each of its ways that this
+// processor runs, whichever FindUInt16 takes here.
+std::vector<std::pair<std::string, FindUInt16Function>> FindUInt16sHere()
+{
+    std::vector<std::pair<std::string, FindUInt16Function>> finds = {{"FindUInt16", FindUInt16}};
+    for (const FindUInt16Way& way : FindUInt16Ways()) {
+        if (way.runs) finds.emplace_back(way.name, way.find);
+        else ::testing::Test::RecordProperty(std::string("unchecked_") + way.name, "the processor lacks it");
+    }
+    return finds;
+}
+
+TEST(Runtime, FindUInt16FindsTheFirstAsALoopDoesOnEveryWay)
+{
+    ASSERT_FALSE(FindUInt16Ways().empty());
+    EXPECT_TRUE(FindUInt16Ways().back().runs) << "the last way must run anywhere";
+    // Every start within the widest vector, so every alignment, and every
+    // length up to past the widest block and the vectors after it, with the
+    // value sought at each place or nowhere, alone, or with a later one in
+    // the same vector or in a later block; among elements that differ from
+    // it by a bit or a unit, its bytes swapped, and its two bytes in two
+    // elements side by side, where a comparison of bytes at odd offsets
+    // would find it. The elements just before and after the span hold the
+    // value too.
+    for (const auto& [name, find] : FindUInt16sHere()) {
+        SCOPED_TRACE(name);
+        for (const std::uint16_t value : {std::uint16_t{0x0000}, std::uint16_t{0x1234}, std::uint16_t{0xFFFF}}) {
+            const auto near = [value](int k) { return static_cast<std::uint16_t>(value + k); };
+            std::vector<std::uint16_t> filler = {near(1),
+                                                 static_cast<std::uint16_t>(value << 8),
+                                                 static_cast<std::uint16_t>(value >> 8),
+                                                 near(-1),
+                                                 static_cast<std::uint16_t>(value ^ 0x8000),
+                                                 static_cast<std::uint16_t>(value << 8 | value >> 8),
+                                                 static_cast<std::uint16_t>(value ^ 0x0100)};
+            filler.erase(std::remove(filler.begin(), filler.end(), value), filler.end());  // 0x0000's halves
+            alignas(32) std::uint16_t elements[336];
+            for (std::size_t i = 0; i < std::size(elements); ++i) elements[i] = filler[i % filler.size()];
+            for (std::size_t start = 1; start <= 16; ++start) {
+                for (std::size_t length = 0; start + length < std::size(elements); ++length) {
+                    const std::uint16_t* const at = elements + start;
+                    const std::uint16_t* const end = at + length;
+                    elements[start - 1] = value;
+                    elements[start + length] = value;
+                    for (std::size_t place = 0; place <= length; ++place) {
+                        for (const std::size_t later : {std::size_t{0}, std::size_t{1}, std::size_t{131}}) {
+                            const std::size_t second = place + later;
+                            if (place < length) elements[start + place] = value;
+                            if (later > 0 && second < length) elements[start + second] = value;
+                            ASSERT_EQ(find(at, end, value) - at, static_cast<std::ptrdiff_t>(place))
+                                << "value " << value << ", start " << start << ", length " << length
+                                << ", at " << place << ", then " << later;
+                            for (const std::size_t k : {place, second}) {
+                                if (k < length) elements[start + k] = filler[(start + k) % filler.size()];
+                            }
+                        }
+                    }
+                    elements[start - 1] = filler[(start - 1) % filler.size()];
+                    elements[start + length] = filler[(start + length) % filler.size()];
+                }
+            }
+        }
+    }
+}
+
+TEST(Runtime, FindUInt16ReadsNothingPastTheEnd)
+{
+    // Spans that end where their memory does, of every alignment: a read
+    // past the end is a fault that the sanitised build reports.
+    for (const auto& [name, find] : FindUInt16sHere()) {
+        SCOPED_TRACE(name);
+        for (std::size_t start = 0; start <= 16; ++start) {
+            for (std::size_t length = 0; length <= 330; ++length) {
+                std::vector<std::uint16_t> elements(start + length, 0x0707);
+                const std::uint16_t* const at = elements.data() + start;
+                ASSERT_EQ(find(at, at + length, 0x1234), at + length) << "start " << start << ", length " << length;
+                if (length == 0) continue;
+                elements.back() = 0x1234;
+                ASSERT_EQ(find(at, at + length, 0x1234), at + length - 1) << "start " << start << ", length " << length;
             }
         }
     }

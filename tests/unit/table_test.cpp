@@ -3,7 +3,6 @@
 #include "Installation.h"
 #include "support/CaseName.h"
 
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,46 +113,46 @@ TEST_F(TableTest, LookupFindsTheFirstRowIgnoringAsciiCase)
     EXPECT_EQ(Lookup(WideToAnsi(u"\u00C9T\u00C9.DLL")), "unKnow");
 }
 
-// Names of one shape, numbered, until two that are not equal share a key
-// and a check: their whole text must decide between them.
-struct SharedKey {
-    std::string first, second;  // one key, one check
-    std::string other;          // first's key, another check
-};
-
-SharedKey NamesThatShareAKey()
+// Names of one shape, numbered, until count of them that are not equal
+// share a key: their whole text must decide between them.
+std::vector<std::string> NamesOfOneKey(std::size_t count)
 {
-    const auto name = [](int i) { return "SubModule" + std::to_string(i) + "_Kx.dll"; };
-    std::map<std::pair<unsigned char, unsigned char>, std::string> seen;
-    SharedKey shared;
-    int i = 0;
-    for (; shared.first.empty(); ++i) {
-        const std::string next = name(i);
-        const auto [found, added] = seen.emplace(std::pair{NameKey(next), NameCheck(next)}, next);
-        if (!added) shared = {found->second, next, ""};
+    std::vector<std::vector<std::string>> byKey(0x10000);
+    for (int i = 0;; ++i) {
+        const std::string name = "SubModule" + std::to_string(i) + "_Kx.dll";
+        std::vector<std::string>& same = byKey[NameKey(name)];
+        same.push_back(name);
+        if (same.size() == count) return same;
     }
-    for (; shared.other.empty(); ++i) {
-        const std::string next = name(i);
-        if (NameKey(next) == NameKey(shared.first) && NameCheck(next) != NameCheck(shared.first)) shared.other = next;
-    }
-    return shared;
 }
 
 TEST_F(TableTest, LookupTellsApartNamesThatShareAKey)
 {
-    const SharedKey names = NamesThatShareAKey();
-    ASSERT_NE(UpperCase(names.first), UpperCase(names.second));
-    ASSERT_EQ(NameKey(names.first), NameKey(names.second));
-    ASSERT_EQ(NameCheck(names.first), NameCheck(names.second));
-    ASSERT_EQ(NameKey(names.other), NameKey(names.first));
-    ASSERT_NE(NameCheck(names.other), NameCheck(names.first));
-    ASSERT_TRUE(Load("<r>" + Row(names.first, "1") + Row(names.other, "01") + Row(names.second, "2") + "</r>"));
-    EXPECT_EQ(Lookup(UpperCase(names.second)), "2");
-    EXPECT_EQ(Lookup(names.first), "1");
-    EXPECT_EQ(Lookup(UpperCase(names.other)), "01");
+    const std::vector<std::string> names = NamesOfOneKey(5);
+    for (std::size_t k = 1; k < names.size(); ++k) {
+        ASSERT_EQ(NameKey(UpperCase(names[k])), NameKey(names[0])) << names[k];
+        ASSERT_NE(UpperCase(names[k]), UpperCase(names[0])) << names[k];
+    }
+    // Rows of other names between them, so that the rows of the key stand
+    // in different blocks of a scan; the second name twice.
+    std::string rows;
+    const auto others = [&rows](int from) {
+        for (int i = from; i < from + 150; ++i) rows += Row("Other" + std::to_string(i) + ".dll", "2");
+    };
+    others(0);
+    rows += Row(names[0], "1") + Row(names[1], "01");
+    others(200);
+    rows += Row(names[2], "2") + Row(UpperCase(names[1]), "2");
+    others(400);
+    rows += Row(names[3], "abc");
+    ASSERT_TRUE(Load("<r>" + rows + "</r>"));
+    EXPECT_EQ(Lookup(UpperCase(names[2])), "2");
+    EXPECT_EQ(Lookup(names[0]), "1");
+    EXPECT_EQ(Lookup(UpperCase(names[1])), "01");
+    EXPECT_EQ(Lookup(names[3]), "abc");
+    EXPECT_EQ(Lookup("other420.DLL"), "2");
     // A name of that key that no row has.
-    ASSERT_TRUE(Load("<r>" + Row(names.first, "1") + Row(names.other, "2") + "</r>"));
-    EXPECT_EQ(Lookup(names.second), "unKnow");
+    EXPECT_EQ(Lookup(names[4]), "unKnow");
 }
 
 struct FoldCase {

@@ -30,9 +30,9 @@ bool FileExists(const AnsiString& fileName);
 // delimiters are ASCII.
 std::size_t LastDelimiter(std::string_view delimiters, std::string_view s);
 
-// The part after the last backslash or colon; all of fileName when it has
-// neither, empty when it ends in one. As LastDelimiter steps.
-AnsiString ExtractFileName(const AnsiString& fileName);
+// The part of fileName after its last backslash or colon; all of it when it
+// has neither, empty when it ends in one. As LastDelimiter steps.
+std::string_view ExtractFileName(std::string_view fileName);
 
 // ASCII upper-casing: only 'a' to 'z' change; every other byte, 0x80 and up
 // included, stays; the length never changes. It goes a byte at a time, in
@@ -41,6 +41,18 @@ AnsiString ExtractFileName(const AnsiString& fileName);
 inline char UpperCaseAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 AnsiString UpperCase(const AnsiString& s);
 
+// UpperCaseAscii on each byte of word: a byte from 'a' to 'z' loses its
+// 0x20 bit, and no other byte changes, 0x80 and up included. The low seven
+// bits of each byte, plus 0x1F, reach 0x80 from 'a' up, plus 0x05 from '{'
+// up, and carry into no other byte.
+inline std::uint64_t UpperCaseAscii8(std::uint64_t word)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    const std::uint64_t low = word & (kOnes * 0x7F);
+    const std::uint64_t small = (low + kOnes * 0x1F) & ~(low + kOnes * 0x05) & ~word & (kOnes * 0x80);
+    return word ^ (small >> 2);
+}
+
 // a and b are equal once both are upper-cased in ASCII: the one comparison
 // of names that ignores letter case.
 bool SameTextAscii(std::string_view a, std::string_view b);
@@ -48,6 +60,10 @@ bool SameTextAscii(std::string_view a, std::string_view b);
 // The first byte equal to byte from at up to end, or end: memchr, here
 // because a C runtime's may step a byte at a time.
 const unsigned char* FindByte(const unsigned char* at, const unsigned char* end, unsigned char byte);
+
+// The first element equal to value from at up to end, or end: as FindByte,
+// for 16-bit elements, many at a time where the processor can.
+const std::uint16_t* FindUInt16(const std::uint16_t* at, const std::uint16_t* end, std::uint16_t value);
 
 // text between double quotes, as diagnostics and traces show a value.
 std::string Quoted(std::string_view text);

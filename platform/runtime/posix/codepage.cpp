@@ -228,12 +228,17 @@ std::size_t LastDelimiter(std::string_view delimiters, std::string_view s)
 {
     // A loop over the few delimiters, not a search call for each byte.
     const auto isDelimiter = [&](char c) { return std::find(delimiters.begin(), delimiters.end(), c) != delimiters.end(); };
-    if (HostAsciiStandsAlone()) {
-        // Backwards a byte at a time, as no character holds an ASCII byte.
-        std::size_t end = s.size();
-        while (end > 0 && !isDelimiter(s[end - 1])) --end;
-        return end;
+    // The byte after the last delimiter's byte, by the C library's search
+    // backwards for each. That is the answer where no character holds an
+    // ASCII byte, and in any code page where no byte before it is 0x80 or
+    // more, as every lead byte is: the code page is then not asked for.
+    if (s.empty()) return 0;
+    std::size_t end = 0;
+    for (const char d : delimiters) {
+        const void* last = memrchr(s.data() + end, d, s.size() - end);
+        if (last != nullptr) end = static_cast<std::size_t>(static_cast<const char*>(last) - s.data()) + 1;
     }
+    if (end == 0 || IsAscii(s.substr(0, end - 1)) || HostAsciiStandsAlone()) return end;
     std::size_t found = 0;
     for (std::size_t i = 0; i < s.size(); i += HostCharacterLength(s, i)) {
         if (isDelimiter(s[i])) found = i + 1;

@@ -125,11 +125,14 @@ AnsiString WideToAnsi(const WideString& s) { return WideToCodePage(s, CP_ACP); }
 
 std::size_t LastDelimiterInCodePage(std::string_view delimiters, std::string_view s, unsigned codePage)
 {
+    // No code page leads a character with an ASCII byte: Windows is asked
+    // about the others alone, as that costs more than the test.
     std::size_t found = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (std::find(delimiters.begin(), delimiters.end(), s[i]) != delimiters.end()) {
             found = i + 1;
-        } else if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(s[i])) && i + 1 < s.size()) {
+        } else if (static_cast<BYTE>(s[i]) >= 0x80 && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(s[i])) &&
+                   i + 1 < s.size()) {
             ++i;
         }
     }
