@@ -13,6 +13,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <deque>
 #include <new>
 #include <optional>
@@ -81,6 +82,12 @@ struct Document {
 
     // The names asked for, made once a load.
     std::vector<std::pair<std::string, Bstr>> keys;
+
+    // Loaded with a store, the rows' values of its names, read as the rows
+    // were first walked: as many for each row as the store has names.
+    std::vector<std::optional<TextSpan>> storedValues;
+    bool rowsStored = false;
+    std::size_t rowsHint = 0;  // the scan's count of the rows: room, not a count
 
     // The file holds no ':', so no name in it has a prefix.
     bool unprefixed = false;
@@ -165,7 +172,8 @@ std::string_view AsUtf8(const DecodedText& decoded, std::string& spare)
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions, const ValueStore* store, std::size_t)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions, const ValueStore* store,
+                         std::size_t rows)
 {
     // Fails where the host has not initialised COM on this thread. The
     // class's factory makes the document without a second pass through the
@@ -173,6 +181,7 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     ComPtr<IClassFactory> factory;
     DocumentPtr document(new Document{});
     document->store = store;
+    document->rowsHint = rows;
     if (FAILED(CoGetClassObject(kCLSIDDocument60, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                 reinterpret_cast<void**>(factory.GetAddressOf()))) ||
         FAILED(factory->CreateInstance(nullptr, kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) ||
@@ -281,10 +290,18 @@ const Node* DocumentElement(const Document& document)
     return &*owner.rootNode;
 }
 
-// The rows are counted, and reached later in order through the list's next
-// node, else through the cursor; a node list taken by index may walk from
-// its start at every step. A row's own children are walked by sibling, two
-// held at once.
+namespace {
+
+std::vector<const Node*> StoreRows(Document& document, const Node& root, IXMLDOMNodeList& list);
+
+}  // namespace
+
+// Loaded with a store, the rows are walked once, through the list's next
+// node, and each row's values read as the walk passes it. Otherwise they
+// are counted, and reached later in order through the list's next node,
+// else through the cursor; a node list taken by index may walk from its
+// start at every step. A row's own children are walked by sibling, two held
+// at once.
 std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 {
     auto& owner = const_cast<Document&>(document);
@@ -292,11 +309,12 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
     // Nothing below the rows' own children is read, as on every platform.
     if (node.level >= 2 || KindOf(node) != NodeKind::Element) return children;
     if (node.level == 0) {
-        // Every child of the document element is a row: counted, not walked.
+        // Every child of the document element is a row.
         ComPtr<IXMLDOMNodeList> list;
         long count = 0;
         Check(owner.root->get_childNodes(&list), "cannot read the child nodes");
         if (!list) throw std::runtime_error("the child nodes are missing");
+        if (owner.store != nullptr && !owner.rowsStored) return StoreRows(owner, node, *list.Get());
         Check(list->get_length(&count), "cannot count the child nodes");
         owner.rows = std::move(list);
         owner.rowsAt = 0;
@@ -435,15 +453,9 @@ void ForEachAttribute(IXMLDOMNamedNodeMap& attributes, Visit visit)
     }
 }
 
-}  // namespace
-
-// By the qualified name as written, prefix included; values as the
-// document holds them.
-bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
+// As AppendAttribute, for the name made as key.
+bool AppendKeyed(Document& owner, const Node& node, BSTR key, AnsiString& text)
 {
-    if (node.level == 0) return false;
-    auto& owner = const_cast<Document&>(document);
-    const BSTR key = KeyOf(owner, name);
     const std::u16string_view wanted(reinterpret_cast<const char16_t*>(key), SysStringLen(key));
     if (owner.unprefixed) {
         if (msxml::IsNamespaceDeclaration(wanted) || wanted.find(u':') != std::u16string_view::npos) return false;
@@ -467,12 +479,68 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
     return true;
 }
 
-// MSXML keeps the values, in Unicode, until each is read.
+// The document element's rows, each one's values of the store's names
+// appended to the store's text as the walk passes it, in the rows' order;
+// the row before is let go before the next is taken. The list gives the
+// rows until it has no more: the scan's count only makes room, since the
+// parser alone says which text, CDATA, comments and processing
+// instructions are nodes of their own.
+std::vector<const Node*> StoreRows(Document& document, const Node& root, IXMLDOMNodeList& list)
+{
+    const ValueStore& store = *document.store;
+    std::vector<BSTR> keys;
+    keys.reserve(store.names.size());
+    for (const std::string_view name : store.names) keys.push_back(KeyOf(document, name));
+    std::vector<const Node*> children;
+    children.reserve(document.rowsHint);
+    document.storedValues.reserve(document.rowsHint * keys.size());
+    Document::Cursor& cursor = document.cursors[0];
+    for (long position = 0;; ++position) {
+        cursor = Document::Cursor{};
+        ComPtr<IXMLDOMNode> com;
+        const HRESULT hr = list.nextNode(&com);
+        Check(hr, "cannot read a child node");
+        if (hr != S_OK || !com) break;
+        const Node& row = document.nodes.emplace_back(Node{&document, &root, position, 1, std::nullopt});
+        cursor.at = &row;
+        cursor.com = std::move(com);
+        for (const BSTR key : keys) {
+            const std::size_t at = store.text.size();
+            document.storedValues.push_back(AppendKeyed(document, row, key, store.text)
+                                                ? std::optional(TextSpan{at, store.text.size() - at})
+                                                : std::nullopt);
+        }
+        children.push_back(&row);
+    }
+    document.rowsStored = true;
+    return children;
+}
+
+}  // namespace
+
+// By the qualified name as written, prefix included; values as the
+// document holds them.
+bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
+{
+    if (node.level == 0) return false;
+    auto& owner = const_cast<Document&>(document);
+    return AppendKeyed(owner, node, KeyOf(owner, name), text);
+}
+
+// MSXML keeps the values, in Unicode, until each is read: the rows' were
+// read as ChildNodes walked them.
 void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
 {
     if (document.store == nullptr) return;
+    const std::size_t count = document.store->names.size();
+    if (document.rowsStored && node.level == 1) {
+        const std::optional<TextSpan>* const first =
+            document.storedValues.data() + static_cast<std::size_t>(node.position) * count;
+        std::copy(first, first + count, found.begin());
+        return;
+    }
     AnsiString& text = document.store->text;
-    for (std::size_t i = 0; i < document.store->names.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = text.size();
         found[i] = AppendAttribute(document, node, document.store->names[i], text)
                        ? std::optional(TextSpan{at, text.size() - at})
