@@ -13,7 +13,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
-#include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <new>
 #include <optional>
@@ -54,11 +54,18 @@ private:
 struct Node {
     Document* owner;
     const Node* parent;
-    long position;  // among all of the parent's children, in document order
-    int level;      // 0 for the document element
+    long position;       // among all of the parent's children, in document order
+    std::uint8_t level;  // 0 for the document element
     // Read when first asked for: a load needs no node's kind.
     mutable std::optional<NodeKind> kind;
+    // Of a row whose values were stored with the walk, where its first is
+    // in Document::storedValues; kNoValues for a row that has none.
+    std::uint32_t stored = kNoValues;
+    static constexpr std::uint32_t kNoValues = UINT32_MAX;
 };
+
+// A value that a row lacks, among the stored: no text starts there.
+constexpr TextSpan kAbsent{SIZE_MAX, 0};
 
 struct Document {
     ComPtr<IXMLDOMDocument2> dom;
@@ -84,8 +91,10 @@ struct Document {
     std::vector<std::pair<std::string, Bstr>> keys;
 
     // Loaded with a store, the rows' values of its names, read as the rows
-    // were first walked: as many for each row as the store has names.
-    std::vector<std::optional<TextSpan>> storedValues;
+    // were first walked: as many for each row that has any as the store
+    // has names, kAbsent for one it lacks; a row without any (a comment,
+    // text, a bare element) keeps none, however many a file holds.
+    std::vector<TextSpan> storedValues;
     bool rowsStored = false;
     std::size_t rowsHint = 0;  // the scan's count of the rows: room, not a count
 
@@ -493,7 +502,7 @@ std::vector<const Node*> StoreRows(Document& document, const Node& root, IXMLDOM
     for (const std::string_view name : store.names) keys.push_back(KeyOf(document, name));
     std::vector<const Node*> children;
     children.reserve(document.rowsHint);
-    document.storedValues.reserve(document.rowsHint * keys.size());
+    std::vector<TextSpan> values(keys.size());
     Document::Cursor& cursor = document.cursors[0];
     for (long position = 0;; ++position) {
         cursor = Document::Cursor{};
@@ -501,14 +510,19 @@ std::vector<const Node*> StoreRows(Document& document, const Node& root, IXMLDOM
         const HRESULT hr = list.nextNode(&com);
         Check(hr, "cannot read a child node");
         if (hr != S_OK || !com) break;
-        const Node& row = document.nodes.emplace_back(Node{&document, &root, position, 1, std::nullopt});
+        Node& row = document.nodes.emplace_back(Node{&document, &root, position, 1, std::nullopt});
         cursor.at = &row;
         cursor.com = std::move(com);
-        for (const BSTR key : keys) {
+        bool any = false;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
             const std::size_t at = store.text.size();
-            document.storedValues.push_back(AppendKeyed(document, row, key, store.text)
-                                                ? std::optional(TextSpan{at, store.text.size() - at})
-                                                : std::nullopt);
+            const bool found = AppendKeyed(document, row, keys[k], store.text);
+            values[k] = found ? TextSpan{at, store.text.size() - at} : kAbsent;
+            any = any || found;
+        }
+        if (any) {
+            row.stored = static_cast<std::uint32_t>(document.storedValues.size());
+            document.storedValues.insert(document.storedValues.end(), values.begin(), values.end());
         }
         children.push_back(&row);
     }
@@ -534,9 +548,11 @@ void StoredAttributes(const Document& document, const Node& node, std::span<std:
     if (document.store == nullptr) return;
     const std::size_t count = document.store->names.size();
     if (document.rowsStored && node.level == 1) {
-        const std::optional<TextSpan>* const first =
-            document.storedValues.data() + static_cast<std::size_t>(node.position) * count;
-        std::copy(first, first + count, found.begin());
+        for (std::size_t i = 0; i < count; ++i) {
+            const TextSpan value =
+                node.stored == Node::kNoValues ? kAbsent : document.storedValues[node.stored + i];
+            found[i] = value.at == kAbsent.at ? std::nullopt : std::optional(value);
+        }
         return;
     }
     AnsiString& text = document.store->text;
