@@ -4,6 +4,9 @@
 #include "support/TestPlatform.h"
 
 #include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -153,6 +156,57 @@ TEST(XmlReader, GivesEachRowInAnyOrder)
         EXPECT_EQ(Attr(loaded, &row, "name"), AnsiString("m").append(std::to_string(i))) << i;
         EXPECT_EQ(xml::KindOf(*rows[2 * static_cast<std::size_t>(i) + 1]), xml::NodeKind::Comment) << i;
         EXPECT_EQ(Attr(loaded, rows[2 * static_cast<std::size_t>(i) + 1], "name"), std::nullopt) << i;
+    }
+}
+
+// Loaded with a store, the rows and their values are those of a load
+// without one, however many nodes the parser makes of text among the rows
+// that the scan before it does not count; and the rest of the tree can
+// still be read after the values.
+TEST(XmlReader, StoresTheValuesOfEveryRowTheParserGives)
+{
+    const TempDir dir;
+    std::string many = "<r xml:space=\"preserve\">";
+    for (int i = 0; i < 300; ++i) many.append("\n <m name=\"m").append(std::to_string(i)).append("\" ver=\"2\"/>");
+    const std::string cases[] = {
+        "<r xml:space=\"preserve\">\n <m name=\"a\" ver=\"1\"/>\n <m name=\"b\" ver=\"2\"/>\n</r>",
+        "<r>head<m name=\"a\" ver=\"2\"/><!--c--><?p x?><![CDATA[d]]>tail &amp; more<m ver=\"1\"/>end</r>",
+        "<r xmlns:p=\"urn:p\"><m p:name=\"x\" name=\"a\" ver=\"2\"/>text<p:m name=\"b\"/><m p:ver=\"1\"/></r>",
+        "<r><m name=\"a\" ver=\"1\"><n name=\"z\"/><n/></m>x<m name=\"b\" ver=\"2\"><n/></m></r>",
+        "<r>only text</r>",
+        "<r/>",
+        many + "\n</r>",
+    };
+    static constexpr std::string_view kNames[] = {"name", "ver"};
+    for (const std::string& text : cases) {
+        const std::string path = dir.Write("PortalVer.cfg", text).string();
+        const Loaded plain = LoadQuietly(path);
+        ASSERT_TRUE(plain.document) << text;
+        const auto expected = Rows(plain);
+        AnsiString values = "before";
+        const xml::ValueStore store{values, kNames};
+        xml::LoadStatus status;
+        const xml::DocumentPtr stored = xml::LoadDocument(path, &status, xml::Positions::Skip, &store);
+        ASSERT_TRUE(stored) << text << ": " << status.message;
+        const xml::Node* root = xml::DocumentElement(*stored);
+        ASSERT_NE(root, nullptr);
+        const auto rows = xml::ChildNodes(*stored, *root);
+        ASSERT_EQ(rows.size(), expected.size()) << text;
+        std::optional<xml::TextSpan> found[std::size(kNames)];
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            xml::StoredAttributes(*stored, *rows[i], found);
+            for (std::size_t k = 0; k < std::size(kNames); ++k) {
+                const std::optional<AnsiString> value =
+                    found[k] ? std::optional(values.substr(found[k]->at, found[k]->length)) : std::nullopt;
+                EXPECT_EQ(value, Attr(plain, expected[i], kNames[k])) << text << ": row " << i << ", " << kNames[k];
+            }
+        }
+        EXPECT_EQ(values.substr(0, 6), "before") << text;
+        for (std::size_t i = rows.size(); i-- > 0;) {
+            EXPECT_EQ(xml::KindOf(*rows[i]), xml::KindOf(*expected[i])) << text << ": row " << i;
+            EXPECT_EQ(xml::ChildNodes(*stored, *rows[i]).size(), xml::ChildNodes(*plain.document, *expected[i]).size())
+                << text << ": row " << i;
+        }
     }
 }
 

@@ -65,12 +65,13 @@ enum class Positions : bool { Skip, Keep };
 // never NotWellFormed), and the reason in status when given. Prints
 // nothing.
 //
-// Where store is given, a reader may append to its text, while it parses,
-// the values of the document element's children's attributes of its names,
-// each once, in the host's code page, so that its caller keeps them where
-// they are (StoredAttributes); AppendAttribute then reads them there too, so
-// the store, its text and its names must outlive the document. A failed
-// load leaves the text as it was.
+// Where store is given, a reader may append to its text, while it parses
+// or when the document element's children are first asked for
+// (ChildNodes), the values of the document element's children's attributes
+// of its names, each once, in the host's code page, so that its caller keeps
+// them where they are (StoredAttributes); AppendAttribute then reads them
+// there too, so the store, its text and its names must outlive the
+// document. A failed load leaves the text as it was.
 struct ValueStore;
 DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep,
                          const ValueStore* store = nullptr);
@@ -113,8 +114,8 @@ struct TextSpan {
 
 // Where in the text of the store given to the load the values of node's
 // attributes of the store's names are, each named as AppendAttribute's
-// name: found[i] for names[i], as many as those. Where the load stored
-// them, or, from a reader that stores none while it parses, appended now.
+// name: found[i] for names[i], as many as those. Where the load or
+// ChildNodes stored them, or, from a reader that stored none, appended now.
 // found[i] is nullopt, and nothing appended, where AppendAttribute gives
 // false; it throws as that does. One call for all the names of a row: the
 // table asks for two in every row.

@@ -123,16 +123,28 @@ WideString AnsiToWide(const AnsiString& s) { return CodePageToWide(s, CP_ACP); }
 
 AnsiString WideToAnsi(const WideString& s) { return WideToCodePage(s, CP_ACP); }
 
+// The code page's lead bytes are its ranges of them, asked for once a text
+// rather than once a byte: a call to the system for each byte was most of
+// what a file name cost. A code page that names none (a single-byte one,
+// UTF-8, or one the system does not know) has no byte that takes the next.
 std::size_t LastDelimiterInCodePage(std::string_view delimiters, std::string_view s, unsigned codePage)
 {
-    // No code page leads a character with an ASCII byte: Windows is asked
-    // about the others alone, as that costs more than the test.
+    CPINFO info{};
+    if (!GetCPInfo(codePage, &info) || info.LeadByte[0] == 0) {
+        const std::size_t last = s.find_last_of(delimiters);
+        return last == std::string_view::npos ? 0 : last + 1;
+    }
+    const auto isLead = [&info](unsigned char c) {
+        for (std::size_t r = 0; r + 1 < MAX_LEADBYTES && info.LeadByte[r] != 0; r += 2) {
+            if (c >= info.LeadByte[r] && c <= info.LeadByte[r + 1]) return true;
+        }
+        return false;
+    };
     std::size_t found = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (std::find(delimiters.begin(), delimiters.end(), s[i]) != delimiters.end()) {
             found = i + 1;
-        } else if (static_cast<BYTE>(s[i]) >= 0x80 && IsDBCSLeadByteEx(codePage, static_cast<BYTE>(s[i])) &&
-                   i + 1 < s.size()) {
+        } else if (isLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) {
             ++i;
         }
     }

@@ -13,6 +13,7 @@
 #include <oleauto.h>
 #include <wrl/client.h>
 
+#include <cstdint>
 #include <deque>
 #include <new>
 #include <optional>
@@ -53,11 +54,18 @@ private:
 struct Node {
     Document* owner;
     const Node* parent;
-    long position;  // among all of the parent's children, in document order
-    int level;      // 0 for the document element
+    long position;       // among all of the parent's children, in document order
+    std::uint8_t level;  // 0 for the document element
     // Read when first asked for: a load needs no node's kind.
     mutable std::optional<NodeKind> kind;
+    // Of a row whose values were stored with the walk, where its first is
+    // in Document::storedValues; kNoValues for a row that has none.
+    std::uint32_t stored = kNoValues;
+    static constexpr std::uint32_t kNoValues = UINT32_MAX;
 };
+
+// A value that a row lacks, among the stored: no text starts there.
+constexpr TextSpan kAbsent{SIZE_MAX, 0};
 
 struct Document {
     ComPtr<IXMLDOMDocument2> dom;
@@ -81,6 +89,14 @@ struct Document {
 
     // The names asked for, made once a load.
     std::vector<std::pair<std::string, Bstr>> keys;
+
+    // Loaded with a store, the rows' values of its names, read as the rows
+    // were first walked: as many for each row that has any as the store
+    // has names, kAbsent for one it lacks; a row without any (a comment,
+    // text, a bare element) keeps none, however many a file holds.
+    std::vector<TextSpan> storedValues;
+    bool rowsStored = false;
+    std::size_t rowsHint = 0;  // the scan's count of the rows: room, not a count
 
     // The file holds no ':', so no name in it has a prefix.
     bool unprefixed = false;
@@ -165,7 +181,8 @@ std::string_view AsUtf8(const DecodedText& decoded, std::string& spare)
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions, const ValueStore* store, std::size_t)
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions, const ValueStore* store,
+                         std::size_t rows)
 {
     // Fails where the host has not initialised COM on this thread. The
     // class's factory makes the document without a second pass through the
@@ -173,6 +190,7 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     ComPtr<IClassFactory> factory;
     DocumentPtr document(new Document{});
     document->store = store;
+    document->rowsHint = rows;
     if (FAILED(CoGetClassObject(kCLSIDDocument60, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
                                 reinterpret_cast<void**>(factory.GetAddressOf()))) ||
         FAILED(factory->CreateInstance(nullptr, kIIDDocument2, reinterpret_cast<void**>(document->dom.GetAddressOf()))) ||
@@ -281,10 +299,18 @@ const Node* DocumentElement(const Document& document)
     return &*owner.rootNode;
 }
 
-// The rows are counted, and reached later in order through the list's next
-// node, else through the cursor; a node list taken by index may walk from
-// its start at every step. A row's own children are walked by sibling, two
-// held at once.
+namespace {
+
+std::vector<const Node*> StoreRows(Document& document, const Node& root, IXMLDOMNodeList& list);
+
+}  // namespace
+
+// Loaded with a store, the rows are walked once, through the list's next
+// node, and each row's values read as the walk passes it. Otherwise they
+// are counted, and reached later in order through the list's next node,
+// else through the cursor; a node list taken by index may walk from its
+// start at every step. A row's own children are walked by sibling, two held
+// at once.
 std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 {
     auto& owner = const_cast<Document&>(document);
@@ -292,11 +318,12 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
     // Nothing below the rows' own children is read, as on every platform.
     if (node.level >= 2 || KindOf(node) != NodeKind::Element) return children;
     if (node.level == 0) {
-        // Every child of the document element is a row: counted, not walked.
+        // Every child of the document element is a row.
         ComPtr<IXMLDOMNodeList> list;
         long count = 0;
         Check(owner.root->get_childNodes(&list), "cannot read the child nodes");
         if (!list) throw std::runtime_error("the child nodes are missing");
+        if (owner.store != nullptr && !owner.rowsStored) return StoreRows(owner, node, *list.Get());
         Check(list->get_length(&count), "cannot count the child nodes");
         owner.rows = std::move(list);
         owner.rowsAt = 0;
@@ -435,15 +462,9 @@ void ForEachAttribute(IXMLDOMNamedNodeMap& attributes, Visit visit)
     }
 }
 
-}  // namespace
-
-// By the qualified name as written, prefix included; values as the
-// document holds them.
-bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
+// As AppendAttribute, for the name made as key.
+bool AppendKeyed(Document& owner, const Node& node, BSTR key, AnsiString& text)
 {
-    if (node.level == 0) return false;
-    auto& owner = const_cast<Document&>(document);
-    const BSTR key = KeyOf(owner, name);
     const std::u16string_view wanted(reinterpret_cast<const char16_t*>(key), SysStringLen(key));
     if (owner.unprefixed) {
         if (msxml::IsNamespaceDeclaration(wanted) || wanted.find(u':') != std::u16string_view::npos) return false;
@@ -467,12 +488,75 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
     return true;
 }
 
-// MSXML keeps the values, in Unicode, until each is read.
+// The document element's rows, each one's values of the store's names
+// appended to the store's text as the walk passes it, in the rows' order;
+// the row before is let go before the next is taken. The list gives the
+// rows until it has no more: the scan's count only makes room, since the
+// parser alone says which text, CDATA, comments and processing
+// instructions are nodes of their own.
+std::vector<const Node*> StoreRows(Document& document, const Node& root, IXMLDOMNodeList& list)
+{
+    const ValueStore& store = *document.store;
+    std::vector<BSTR> keys;
+    keys.reserve(store.names.size());
+    for (const std::string_view name : store.names) keys.push_back(KeyOf(document, name));
+    std::vector<const Node*> children;
+    children.reserve(document.rowsHint);
+    std::vector<TextSpan> values(keys.size());
+    Document::Cursor& cursor = document.cursors[0];
+    for (long position = 0;; ++position) {
+        cursor = Document::Cursor{};
+        ComPtr<IXMLDOMNode> com;
+        const HRESULT hr = list.nextNode(&com);
+        Check(hr, "cannot read a child node");
+        if (hr != S_OK || !com) break;
+        Node& row = document.nodes.emplace_back(Node{&document, &root, position, 1, std::nullopt});
+        cursor.at = &row;
+        cursor.com = std::move(com);
+        bool any = false;
+        for (std::size_t k = 0; k < keys.size(); ++k) {
+            const std::size_t at = store.text.size();
+            const bool found = AppendKeyed(document, row, keys[k], store.text);
+            values[k] = found ? TextSpan{at, store.text.size() - at} : kAbsent;
+            any = any || found;
+        }
+        if (any) {
+            row.stored = static_cast<std::uint32_t>(document.storedValues.size());
+            document.storedValues.insert(document.storedValues.end(), values.begin(), values.end());
+        }
+        children.push_back(&row);
+    }
+    document.rowsStored = true;
+    return children;
+}
+
+}  // namespace
+
+// By the qualified name as written, prefix included; values as the
+// document holds them.
+bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
+{
+    if (node.level == 0) return false;
+    auto& owner = const_cast<Document&>(document);
+    return AppendKeyed(owner, node, KeyOf(owner, name), text);
+}
+
+// MSXML keeps the values, in Unicode, until each is read: the rows' were
+// read as ChildNodes walked them.
 void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
 {
     if (document.store == nullptr) return;
+    const std::size_t count = document.store->names.size();
+    if (document.rowsStored && node.level == 1) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const TextSpan value =
+                node.stored == Node::kNoValues ? kAbsent : document.storedValues[node.stored + i];
+            found[i] = value.at == kAbsent.at ? std::nullopt : std::optional(value);
+        }
+        return;
+    }
     AnsiString& text = document.store->text;
-    for (std::size_t i = 0; i < document.store->names.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = text.size();
         found[i] = AppendAttribute(document, node, document.store->names[i], text)
                        ? std::optional(TextSpan{at, text.size() - at})

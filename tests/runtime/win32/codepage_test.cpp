@@ -136,6 +136,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // continues no character.
                       DoubleByteCase{"LeadBeforeAColon", kGbk, "C:\\P\\\x81:a.dll", "\x81:a.dll"},
                       DoubleByteCase{"ShiftJisTrailBackslash", kShiftJis, "C:\\P\\\x95\\.dll", "\x95\\.dll"},
+                      // Each end of every range of lead bytes: Shift_JIS has two.
+                      DoubleByteCase{"ShiftJisSecondRange", kShiftJis, "C:\\P\\\xE0\\.dll", "\xE0\\.dll"},
+                      DoubleByteCase{"ShiftJisLastLead", kShiftJis, "C:\\P\\\xFC\\.dll", "\xFC\\.dll"},
+                      DoubleByteCase{"ShiftJisNoLeadBetween", kShiftJis, "C:\\P\\\xA0\\b.dll", "b.dll"},
+                      DoubleByteCase{"GbkLastLead", kGbk, "C:\\\xFE\\b.dll", "\xFE\\b.dll"},
                       DoubleByteCase{"ShiftJisHalfWidthKatakana", kShiftJis, "C:\\\xB1\\b.dll", "b.dll"}),
     CaseName());
 
