@@ -1,10 +1,10 @@
 // FindUInt16 by each of its ways; the backend of each platform lists the ones
 // that it offers (FindUInt16Ways).
+#include "runtime/FindByWords.h"
 #include "runtime/FindUInt16.h"
 #include "runtime/Runtime.h"
 
 #include <cstddef>
-#include <cstring>
 
 const std::uint16_t* FindUInt16(const std::uint16_t* at, const std::uint16_t* end, std::uint16_t value)
 {
@@ -19,23 +19,7 @@ const std::uint16_t* FindUInt16(const std::uint16_t* at, const std::uint16_t* en
 
 const std::uint16_t* FindUInt16ByWords(const std::uint16_t* at, const std::uint16_t* end, std::uint16_t value)
 {
-    using Word = std::uintptr_t;
-    constexpr std::ptrdiff_t kPerWord = sizeof(Word) / sizeof(std::uint16_t);
-    constexpr Word kOnes = ~Word{0} / 0xFFFF;  // 0x0001 in every element
-    constexpr Word kHighs = kOnes * 0x8000;
-    const Word pattern = kOnes * value;
-    for (; end - at >= kPerWord; at += kPerWord) {
-        Word word;
-        std::memcpy(&word, at, sizeof word);
-        // An element of word ^ pattern is zero where word holds value; the
-        // test is true for a word with a zero element, and for no other.
-        const Word x = word ^ pattern;
-        if (((x - kOnes) & ~x & kHighs) != 0) break;
-    }
-    for (; at != end; ++at) {
-        if (*at == value) return at;
-    }
-    return end;
+    return FindByWords(at, end, value);
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
