@@ -21,8 +21,9 @@ LoadError FromFileError(FileError error)
     }
 }
 
-// The decoding, the scan and the parse of a file's text.
-DocumentPtr ParseText(std::string_view content, LoadStatus* status, Positions positions, const ValueStore* store)
+}  // namespace
+
+DocumentPtr ParseDocument(std::string_view content, LoadStatus* status, Positions positions, const ValueStore* store)
 {
     try {
         if (status != nullptr) *status = LoadStatus{};
@@ -38,13 +39,6 @@ DocumentPtr ParseText(std::string_view content, LoadStatus* status, Positions po
     }
 }
 
-}  // namespace
-
-DocumentPtr ParseDocument(const std::string& content, LoadStatus* status, Positions positions, const ValueStore* store)
-{
-    return ParseText(content, status, positions, store);
-}
-
 std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* status)
 {
     if (status != nullptr) *status = LoadStatus{};
@@ -58,7 +52,7 @@ DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions p
 {
     try {
         const auto content = ReadDocumentFile(path, status);
-        return content ? ParseText(content->view(), status, positions, store) : nullptr;
+        return content ? ParseDocument(content->view(), status, positions, store) : nullptr;
     } catch (const std::bad_alloc&) {
         return Fail(status, LoadError::OutOfMemory);
     }

@@ -78,7 +78,7 @@ DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, P
 
 // As LoadDocument, from the text of a file already read, of at most
 // kMaxFileBytes. Gives null on any failure too.
-DocumentPtr ParseDocument(const std::string& content, LoadStatus* status = nullptr,
+DocumentPtr ParseDocument(std::string_view content, LoadStatus* status = nullptr,
                           Positions positions = Positions::Keep, const ValueStore* store = nullptr);
 
 // The document's top-level element, or null.

@@ -76,9 +76,8 @@ struct Document {
     std::size_t valuesEnd = 0;              // in *values, where the last of them ends
     // Loaded with a store, only the values of its names are kept: for each
     // row with attributes, where each of them stands in *values, or kAbsent.
-    bool storing = false;
-    std::vector<std::string> storedNames;
-    std::vector<Span> storedValues;  // as many for each such row as storedNames
+    const ValueStore* store = nullptr;
+    std::vector<Span> storedValues;  // as many for each such row as the store has names
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -348,8 +347,8 @@ struct Load {
         }
         const std::string_view local = View(localName);
         int slot = -1;
-        for (std::size_t j = 0; j < document.storedNames.size(); ++j) {
-            if (IsQualifiedName(document.storedNames[j], View(prefix), local)) {
+        for (std::size_t j = 0; j < document.store->names.size(); ++j) {
+            if (IsQualifiedName(document.store->names[j], View(prefix), local)) {
                 slot = static_cast<int>(j);
                 break;
             }
@@ -370,7 +369,7 @@ struct Load {
     {
         if (attributeCount == 0) return;
         const std::size_t first = document.storedValues.size();
-        document.storedValues.resize(first + document.storedNames.size(), kAbsent);
+        document.storedValues.resize(first + document.store->names.size(), kAbsent);
         row.firstAttribute = static_cast<std::uint32_t>(first);
         row.attributeCount = 1;
         for (int i = 0; i < attributeCount; ++i) {
@@ -480,7 +479,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         }
         if (load.depth != 2) return;
         Node& row = load.AddRow(NodeKind::Element);
-        if (load.document.storing) return load.StoreRowValues(row, attributeCount, attributes);
+        if (load.document.store != nullptr) return load.StoreRowValues(row, attributeCount, attributes);
         row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
         row.attributeCount = static_cast<std::uint16_t>(attributeCount);
         for (int i = 0; i < attributeCount; ++i) {
@@ -610,10 +609,7 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     DocumentPtr document(new Document);
     AnsiString& values = store != nullptr ? store->text : document->ownValues;
     document->values = &values;
-    if (store != nullptr) {
-        document->storing = true;
-        document->storedNames.assign(store->names.begin(), store->names.end());
-    }
+    document->store = store;
     RestoreValues restore(values);
     // The values are the file's text, or near it: room for them all at once
     // spares a copy of them at every doubling. What stays unwritten of it
@@ -721,7 +717,7 @@ std::size_t FindAttribute(const Document& document, const Node& node, std::strin
     return kNone;
 }
 
-// Of a document loaded with a store: the node's value of storedNames[i], or
+// Of a document loaded with a store: the node's value of the store's names[i], or
 // kAbsent.
 Span StoredValue(const Document& document, const Node& node, std::size_t i)
 {
@@ -732,10 +728,11 @@ Span StoredValue(const Document& document, const Node& node, std::size_t i)
 
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
 {
-    if (document.storing) {
-        const auto stored = std::find(document.storedNames.begin(), document.storedNames.end(), name);
-        if (stored == document.storedNames.end()) return false;
-        const Span value = StoredValue(document, node, static_cast<std::size_t>(stored - document.storedNames.begin()));
+    if (document.store != nullptr) {
+        const std::span<const std::string_view> names = document.store->names;
+        const auto stored = std::find(names.begin(), names.end(), name);
+        if (stored == names.end()) return false;
+        const Span value = StoredValue(document, node, static_cast<std::size_t>(stored - names.begin()));
         if (value.at == kAbsent.at) return false;
         text.append(*document.values, value.at, value.length);
         return true;
@@ -749,8 +746,9 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
 
 void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
 {
+    if (document.store == nullptr) return;
     // Once for each row of a table: the row's values are side by side.
-    const std::size_t count = document.storedNames.size();
+    const std::size_t count = document.store->names.size();
     if (node.attributeCount == 0) {
         std::fill_n(found.begin(), count, std::nullopt);
         return;
@@ -795,9 +793,9 @@ int ColumnOf(const Document& document, const Node& node)
 std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {
     std::vector<AnsiString> names;
-    if (document.storing) {
-        for (std::size_t i = 0; i < document.storedNames.size(); ++i) {
-            if (StoredValue(document, node, i).at != kAbsent.at) names.emplace_back(document.storedNames[i]);
+    if (document.store != nullptr) {
+        for (std::size_t i = 0; i < document.store->names.size(); ++i) {
+            if (StoredValue(document, node, i).at != kAbsent.at) names.emplace_back(document.store->names[i]);
         }
         return names;
     }
