@@ -58,7 +58,9 @@ endif()
 # --version: made at every build, since the commit changes without CMake.
 find_program(KX_DPKG_QUERY dpkg-query)
 if(WIN32)
-  set(kx_xml "MSXML 6, the system's, through COM")
+  set(kx_xml "libxml2 ${KX_LIBXML2_VERSION}, linked in, from Debian source package libxml2 ${KX_LIBXML2_REVISION} "
+             "with its ${KX_LIBXML2_PATCH_COUNT} patches")
+  string(JOIN "" kx_xml ${kx_xml})
 else()
   find_package(LibXml2 REQUIRED)
   set(kx_xml "libxml2 ${LIBXML2_VERSION_STRING}")

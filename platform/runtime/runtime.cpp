@@ -61,6 +61,26 @@ std::string Quoted(std::string_view text)
     return quoted.append(1, '"').append(text).append(1, '"');
 }
 
+WideString Utf8ToUtf16(std::string_view s)
+{
+    WideString result;
+    result.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t length = Utf8CharacterOrByte(s.substr(i));
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
+        char32_t c = length == 1 ? (byte(0) < 0x80 ? byte(0) : U'?') : byte(0) & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) c = c << 6 | (byte(k) & 0x3Fu);
+        if (c >= 0x10000) {
+            result += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            result += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            result += static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return result;
+}
+
 AnsiString StrPas(const char* s) { return s == nullptr ? AnsiString() : AnsiString(s); }
 
 namespace {

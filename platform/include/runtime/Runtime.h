@@ -6,6 +6,7 @@
 // module library.
 #include "RuntimeStrings.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -115,6 +116,14 @@ inline std::size_t Utf8CharacterLength(std::string_view s)
     }
     return length;
 }
+
+// The length of the well-formed UTF-8 character that s starts with; 1 when
+// it starts with none, so that each byte that is no text is one '?'.
+inline std::size_t Utf8CharacterOrByte(std::string_view s) { return std::max<std::size_t>(Utf8CharacterLength(s), 1); }
+
+// UTF-8 to UTF-16 without the system's converter: each byte that begins no
+// character is one '?'.
+WideString Utf8ToUtf16(std::string_view s);
 
 // The halves of a UTF-16 surrogate pair.
 inline bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }

@@ -81,6 +81,10 @@ DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, P
 DocumentPtr ParseDocument(std::string_view content, LoadStatus* status = nullptr,
                           Positions positions = Positions::Keep, const ValueStore* store = nullptr);
 
+// Frees what the parser keeps for the whole process, once it will parse no
+// more: for a module that has the parser to itself, as it unloads.
+void ReleaseParser() noexcept;
+
 // The document's top-level element, or null.
 const Node* DocumentElement(const Document& document);
 

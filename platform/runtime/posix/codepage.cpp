@@ -89,32 +89,6 @@ namespace {
 
 bool IsUtf8(const char* codePage) { return std::strcmp(codePage, "UTF-8") == 0 || std::strcmp(codePage, "utf8") == 0; }
 
-// The length of the well-formed UTF-8 character that s starts with; 1 when
-// it starts with none, so that each byte that is no text is one '?'.
-std::size_t Utf8CharacterOrByte(std::string_view s) { return std::max<std::size_t>(Utf8CharacterLength(s), 1); }
-
-// UTF-8 to UTF-16 without iconv, as the other way: the host's usual code
-// page, and no converter to load where memory is short.
-WideString Utf8ToUtf16(std::string_view s)
-{
-    WideString result;
-    result.reserve(s.size());
-    for (std::size_t i = 0; i < s.size();) {
-        const std::size_t length = Utf8CharacterOrByte(s.substr(i));
-        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[i + k]); };
-        char32_t c = length == 1 ? (byte(0) < 0x80 ? byte(0) : U'?') : byte(0) & (0x7Fu >> length);
-        for (std::size_t k = 1; k < length; ++k) c = c << 6 | (byte(k) & 0x3Fu);
-        if (c >= 0x10000) {
-            result += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            result += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            result += static_cast<char16_t>(c);
-        }
-        i += length;
-    }
-    return result;
-}
-
 }  // namespace
 
 WideString CodePageToWide(const AnsiString& s, const char* codePage)

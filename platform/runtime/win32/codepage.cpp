@@ -119,6 +119,42 @@ AnsiString WideToCodePage(const WideString& s, unsigned codePage)
     return result;
 }
 
+unsigned HostCodePage() { return GetACP(); }
+
+namespace {
+
+bool IsAscii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
+Utf8ToCodePage::Utf8ToCodePage(unsigned codePage) : codePage_(RealCodePage(codePage))
+{
+    passes_ = codePage_ == CP_UTF8;
+    if (passes_) return;
+    std::string ascii(0x7F, '\0');
+    for (std::size_t i = 0; i < ascii.size(); ++i) ascii[i] = static_cast<char>(i + 1);
+    asciiIsItself_ = WideToCodePage(Utf8ToUtf16(ascii), codePage_) == ascii;
+}
+
+AnsiString Utf8ToCodePage::operator()(std::string_view utf8)
+{
+    AnsiString out;
+    AppendTo(out, utf8);
+    return out;
+}
+
+void Utf8ToCodePage::AppendConverted(AnsiString& out, std::string_view utf8)
+{
+    if (asciiIsItself_ && IsAscii(utf8)) {
+        out.append(utf8);
+        return;
+    }
+    out += WideToCodePage(Utf8ToUtf16(utf8), codePage_);
+}
+
 WideString AnsiToWide(const AnsiString& s) { return CodePageToWide(s, CP_ACP); }
 
 AnsiString WideToAnsi(const WideString& s) { return WideToCodePage(s, CP_ACP); }

@@ -12,7 +12,7 @@
 
 #include "xml/DocumentFile.h"
 #include "xml/Prescan.h"
-#include "runtime/posix/CodePage.h"
+#include "CodePage.h"  // the platform's
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -670,6 +670,8 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     restore.Keep();
     return document;
 }
+
+void ReleaseParser() noexcept { xmlCleanupParser(); }
 
 const Node* DocumentElement(const Document& document) { return &document.root; }
 
