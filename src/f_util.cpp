@@ -2,6 +2,7 @@
 
 #include "ModuleLib.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -38,6 +39,14 @@ bool OutOfMemory(xml::LoadStatus* status) noexcept
         status->message.clear();
     }
     return false;
+}
+
+// Whether a ver value is an integer that NormaliseVer keeps, 1 or 2,
+// read without a copy.
+bool CountsAsItself(std::string_view ver)
+{
+    const std::int32_t value = StrToIntDef(ver, 1);
+    return value == 1 || value == 2;
 }
 
 // Where the table's text has reached. It never reaches 4 GiB: it holds the
@@ -182,18 +191,23 @@ std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath, TInnerVerReadin
 
 bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
 {
+    // The new texts follow the old ones, which the rows not yet read still
+    // stand on; the reader puts its values there as it parses, and takes
+    // them out again where the file fails to load. Where the load fails
+    // after it, before any row has changed, they go here.
+    AnsiString& text = PortalVerTable.Text;
+    const std::size_t start = text.size();
+    const auto failed = [&text, start](bool result) noexcept {
+        text.resize(std::min(text.size(), start));
+        return result;
+    };
     try {
-        // The new texts follow the old ones, which the rows not yet read
-        // still stand on; the reader puts its values there as it parses, and
-        // takes them out again where the file fails to load.
-        AnsiString& text = PortalVerTable.Text;
-        const std::size_t start = text.size();
         static constexpr std::string_view kNames[] = {"name", "ver"};
         const xml::ValueStore store{text, kNames};
         const xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &store);
         if (!document) return false;
         const xml::Node* root = xml::DocumentElement(*document);
-        if (root == nullptr) return ReadFailed(Status, "the document has no document element");
+        if (root == nullptr) return failed(ReadFailed(Status, "the document has no document element"));
         const std::vector<const xml::Node*> rows = xml::ChildNodes(*document, *root);
         // Room first, so that the rows and their keys stay as many.
         PortalVerTable.Rows.reserve(rows.size());
@@ -209,9 +223,10 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             const xml::TextSpan name = found[0].value_or(xml::TextSpan{text.size(), 0});
             xml::TextSpan ver = found[1].value_or(xml::TextSpan{text.size(), 0});
             // Nearly every row says "1" or "2", which stays as it is; any
-            // other integer becomes "1", written over its first byte.
+            // other integer becomes "1", written over its first byte. Read
+            // where it stands: nothing from the first row on may fail.
             const std::string_view written(text.data() + ver.at, ver.length);
-            if (written != "1" && written != "2" && NormaliseVer(AnsiString(written)) != written) {
+            if (written != "1" && written != "2" && !CountsAsItself(written)) {
                 text[ver.at] = '1';
                 ver.length = 1;
             }
@@ -227,11 +242,11 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         }
         return true;
     } catch (const std::bad_alloc&) {
-        return OutOfMemory(Status);
+        return failed(OutOfMemory(Status));
     } catch (const std::exception& e) {
-        return ReadFailed(Status, e.what());
+        return failed(ReadFailed(Status, e.what()));
     } catch (...) {
-        return ReadFailed(Status, "an unknown failure");
+        return failed(ReadFailed(Status, "an unknown failure"));
     }
 }
 

@@ -144,6 +144,7 @@ std::string LoadErrorText(const xml::LoadStatus& status)
     case xml::LoadError::Unavailable: return "the XML reader is not available on this thread";
     case xml::LoadError::ReadFailed: return OneLine("its rows could not be read: " + status.message);
     case xml::LoadError::OutOfMemory: return "out of memory";
+    case xml::LoadError::ConverterFailed: return OneLine(status.message);
     case xml::LoadError::NotWellFormed: break;
     }
     std::string text = "not well-formed";
@@ -169,9 +170,12 @@ int Explain(const std::vector<std::string>& args)
         // answer is the library's, through its export, and the two must agree.
         DecideInnerVer(rootPath.c_str(), &reading);
         // The file is not at fault, and the answer that the host would get
-        // with more memory is not known: nothing to explain.
-        if (reading.LoadStatus.error == xml::LoadError::OutOfMemory) {
-            std::fprintf(stderr, "portalver: cannot read %s: out of memory\n", reading.PortalVerFile.c_str());
+        // with more memory, or with a converter that works, is not known:
+        // nothing to explain.
+        if (reading.LoadStatus.error == xml::LoadError::OutOfMemory ||
+            reading.LoadStatus.error == xml::LoadError::ConverterFailed) {
+            std::fprintf(stderr, "portalver: cannot read %s: %s\n", reading.PortalVerFile.c_str(),
+                         LoadErrorText(reading.LoadStatus).c_str());
             return 1;
         }
         // Everything shown is in the reading: the table goes before the

@@ -16,6 +16,13 @@
 
 namespace {
 
+// The check cannot be made, for the system's reason in what(): no fault of
+// the file's.
+class CannotCheck : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Writes each diagnostic as it is found, text or JSON, up to a number per
 // file; those beyond it are counted, not kept.
 class Report {
@@ -180,29 +187,25 @@ xml::DocumentPtr Load(const std::string& file, xml::LoadStatus& status)
 void Check(const std::string& file, Report& lint)
 {
     xml::LoadStatus status;
-    // The reader raises what its parser's objects or the code page fail in;
-    // that is an error of the check, not a fault of the file's.
-    try {
-        const xml::DocumentPtr document = Load(file, status);
-        // Running out of memory is the check's failure, not the file's.
-        if (status.error == xml::LoadError::OutOfMemory) throw std::bad_alloc();
-        if (!document) {
-            const bool parsed = status.error == xml::LoadError::NotWellFormed;
-            const std::string why = parsed || status.message.empty() ? "" : " (" + status.message + ")";
-            lint.AddAt(parsed ? status.line : 0, parsed ? status.column : 0, true,
-                       "the file will not load: " + LoadErrorText(status) + why);
-            return;
-        }
-        const xml::Node* root = xml::DocumentElement(*document);
-        if (root == nullptr) {
-            lint.AddAt(0, 0, true, "the file has no document element");
-            return;
-        }
-        std::map<std::string, int> firstLines;
-        for (const xml::Node* row : xml::ChildNodes(*document, *root)) CheckRow(lint, *document, *row, firstLines);
-    } catch (const std::runtime_error& e) {
-        lint.AddAt(0, 0, true, std::string("the file could not be read through: ") + e.what());
+    const xml::DocumentPtr document = Load(file, status);
+    // Running out of memory, or a converter that cannot be used, is the
+    // check's failure, not the file's.
+    if (status.error == xml::LoadError::OutOfMemory) throw std::bad_alloc();
+    if (status.error == xml::LoadError::ConverterFailed) throw CannotCheck(status.message);
+    if (!document) {
+        const bool parsed = status.error == xml::LoadError::NotWellFormed;
+        const std::string why = parsed || status.message.empty() ? "" : " (" + status.message + ")";
+        lint.AddAt(parsed ? status.line : 0, parsed ? status.column : 0, true,
+                   "the file will not load: " + LoadErrorText(status) + why);
+        return;
     }
+    const xml::Node* root = xml::DocumentElement(*document);
+    if (root == nullptr) {
+        lint.AddAt(0, 0, true, "the file has no document element");
+        return;
+    }
+    std::map<std::string, int> firstLines;
+    for (const xml::Node* row : xml::ChildNodes(*document, *root)) CheckRow(lint, *document, *row, firstLines);
 }
 
 }  // namespace
@@ -223,6 +226,10 @@ int Lint(const std::vector<std::string>& args)
         // What was written stays; the line says that it is not the whole.
         std::fflush(stdout);
         std::fprintf(stderr, "portalver: cannot check %s: out of memory\n", shown.c_str());
+        return 1;
+    } catch (const CannotCheck& failure) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "portalver: cannot check %s: %s\n", shown.c_str(), OneLine(failure.what()).c_str());
         return 1;
     }
 }

@@ -96,7 +96,7 @@ int DigitValue(char c, int base)
 
 }  // namespace
 
-std::int32_t StrToIntDef(const AnsiString& s, std::int32_t def)
+std::int32_t StrToIntDef(std::string_view s, std::int32_t def)
 {
     std::size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;

@@ -34,4 +34,18 @@ inline DocumentPtr Fail(LoadStatus* status, LoadError error)
     return nullptr;
 }
 
+// As Fail, with what failed as the message; where memory runs out for its
+// words, without them.
+inline DocumentPtr FailWithMessage(LoadStatus* status, LoadError error, const char* message) noexcept
+{
+    if (status == nullptr) return nullptr;
+    status->error = error;
+    try {
+        status->message = message;
+    } catch (...) {
+        status->message.clear();
+    }
+    return nullptr;
+}
+
 }  // namespace xml

@@ -3,6 +3,7 @@
 
 #include "runtime/NativeFile.h"
 
+#include <exception>
 #include <new>
 #include <utility>
 #include <variant>
@@ -10,6 +11,22 @@
 namespace xml {
 
 namespace {
+
+// Whatever a load raised, as its failure: no load throws.
+DocumentPtr FailWithCurrentException(LoadStatus* status) noexcept
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return Fail(status, LoadError::OutOfMemory);
+    } catch (const ConverterFailure& failure) {
+        return FailWithMessage(status, LoadError::ConverterFailed, failure.what());
+    } catch (const std::exception& failure) {
+        return FailWithMessage(status, LoadError::ReadFailed, failure.what());
+    } catch (...) {
+        return FailWithMessage(status, LoadError::ReadFailed, "an unknown failure");
+    }
+}
 
 LoadError FromFileError(FileError error)
 {
@@ -34,8 +51,8 @@ DocumentPtr ParseDocument(std::string_view content, LoadStatus* status, Position
         if (!refusal) return ParseScanned(std::get<DecodedText>(decoded), status, positions, store, rows);
         if (status != nullptr) DescribeParseError(*status, 0, 0, std::move(refusal->reason));
         return Fail(status, refusal->error());
-    } catch (const std::bad_alloc&) {
-        return Fail(status, LoadError::OutOfMemory);
+    } catch (...) {
+        return FailWithCurrentException(status);
     }
 }
 
@@ -53,8 +70,8 @@ DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions p
     try {
         const auto content = ReadDocumentFile(path, status);
         return content ? ParseDocument(content->view(), status, positions, store) : nullptr;
-    } catch (const std::bad_alloc&) {
-        return Fail(status, LoadError::OutOfMemory);
+    } catch (...) {
+        return FailWithCurrentException(status);
     }
 }
 

@@ -9,12 +9,22 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 using WideString = std::u16string;
+
+// What a converter of text throws where it cannot be opened or run for a
+// reason of the system's (no file descriptor left, a code page it does not
+// know), never for the text it is given: what() ends with the system's
+// words for it.
+class ConverterFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // Copies the Length bytes of s.
 inline AnsiString FromShortString(const ShortString& s) { return AnsiString(s.Chars, s.Length); }
@@ -136,7 +146,7 @@ AnsiString StrPas(const char* s);
 // leading spaces, then an optional '+' or '-', then either decimal digits or
 // a hexadecimal prefix ('$', '0x' or '0X') and hexadecimal digits, and
 // nothing after them. A value outside the 32-bit signed range is not one.
-std::int32_t StrToIntDef(const AnsiString& s, std::int32_t def);
+std::int32_t StrToIntDef(std::string_view s, std::int32_t def);
 
 // Between the host's ANSI code page and Unicode. A character that the code
 // page cannot hold becomes '?' (one for a character outside the Basic

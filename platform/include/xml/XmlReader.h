@@ -44,13 +44,16 @@ enum class LoadError {
     ReadFailed,     // parsed, but its rows could not be read through
     OutOfMemory,    // memory ran out while the file was read or parsed: no
                     // fault of the file's
+    ConverterFailed,  // a converter of text could not be opened or run, for
+                      // the system's reason (in the message), not the bytes'
 };
 
 struct LoadStatus {
     LoadError error = LoadError::None;
     int line = 0;         // where parsing stopped, for NotWellFormed; 0 when unknown
     int column = 0;
-    std::string message;  // the parser's own words, for NotWellFormed; what failed, for ReadFailed
+    std::string message;  // the parser's own words, for NotWellFormed; what failed, for ReadFailed and
+                          // ConverterFailed
 };
 
 // Whether a load records where each node starts, for LineOf and ColumnOf.
@@ -62,8 +65,10 @@ enum class Positions : bool { Skip, Keep };
 // and a document type declaration is refused, as is an element nested
 // deeper than kMaxDepth or with more than kMaxAttributes attributes.
 // Gives null on any failure, running out of memory included (OutOfMemory,
-// never NotWellFormed), and the reason in status when given. Prints
-// nothing.
+// never NotWellFormed, wherever an allocation failed), and the reason in
+// status when given; throws nothing. Prints nothing. No text, comment, CDATA
+// section, attribute value or name is too long for it, whatever its length
+// once decoded.
 //
 // Where store is given, a reader may append to its text, while it parses
 // or when the document element's children are first asked for

@@ -27,7 +27,8 @@ public:
     {
         if (cd_ == reinterpret_cast<iconv_t>(-1)) {
             if (errno == ENOMEM) throw std::bad_alloc();
-            throw std::runtime_error(std::string("no conversion from ") + from + " to " + to);
+            throw ConverterFailure(std::string("cannot open the converter from ") + from + " to " + to + ": " +
+                                   std::strerror(errno));
         }
     }
     ~Converter() { iconv_close(cd_); }
@@ -56,7 +57,11 @@ public:
                 continue;
             }
             if (errno == E2BIG) continue;
-            // EILSEQ, or EINVAL for a sequence cut off at the end.
+            // Anything but EILSEQ, or EINVAL for a sequence cut off at the
+            // end, is the converter's failure, not the text's.
+            if (errno != EILSEQ && errno != EINVAL) {
+                throw ConverterFailure(std::string("the converter failed: ") + std::strerror(errno));
+            }
             const std::size_t n = std::min(inLeft, skip(std::string_view(inPtr, inLeft)));
             inPtr += n;
             inLeft -= n;

@@ -1,12 +1,15 @@
 #include "runtime/win32/CodePage.h"
+#include "runtime/NativeFile.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <optional>
 #include <string_view>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -112,7 +115,11 @@ AnsiString WideToCodePage(const WideString& s, unsigned codePage)
     const auto* wide = reinterpret_cast<const wchar_t*>(units.data());
     const int n = WideCharToMultiByte(codePage, rule.flags, wide, Length(units.size()), nullptr, 0,
                                       rule.defaultCharacter, nullptr);
-    if (n <= 0) throw std::runtime_error("cannot convert from Unicode");
+    if (n <= 0) {
+        if (GetLastError() == ERROR_NOT_ENOUGH_MEMORY || GetLastError() == ERROR_OUTOFMEMORY) throw std::bad_alloc();
+        throw ConverterFailure("cannot convert from Unicode to code page " + std::to_string(codePage) + ": " +
+                               LastSystemError());
+    }
     AnsiString result(static_cast<std::size_t>(n), '\0');
     WideCharToMultiByte(codePage, rule.flags, wide, Length(units.size()), result.data(), n, rule.defaultCharacter,
                         nullptr);

@@ -15,6 +15,8 @@
 #include "CodePage.h"  // the platform's
 
 #include <libxml/parser.h>
+#include <libxml/globals.h>
+#include <libxml/xmlmemory.h>
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
@@ -22,8 +24,11 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <string_view>
+#include <thread>
 
 namespace xml {
 
@@ -86,21 +91,10 @@ namespace {
 
 void IgnoreGenericError(void*, const char*, ...) {}
 
-// Whether libxml2 has reported a failed allocation on this thread since the
-// load began, through either handler below: the errors it reports after one
-// (a premature end, bytes it could not decode) are its consequences.
-thread_local bool memoryFailed = false;
-
-void NoteMemory(const xmlError* error)
-{
-    if (error != nullptr && error->code == XML_ERR_NO_MEMORY) memoryFailed = true;
-}
-
 // The first error ends the parse: recovering, libxml2 would go on reading
 // what follows the error, markup that no scan has followed.
 void StopAtError(void* userData, xmlErrorPtr error)
 {
-    NoteMemory(error);
     if (error != nullptr && error->level >= XML_ERR_ERROR) xmlStopParser(static_cast<xmlParserCtxtPtr>(userData));
 }
 
@@ -109,9 +103,89 @@ void StopAtError(void* userData, xmlErrorPtr error)
 // without a word when it follows the document element.
 void NoteOtherError(void* failed, xmlErrorPtr error)
 {
-    NoteMemory(error);
     if (error != nullptr && error->level >= XML_ERR_ERROR) *static_cast<bool*>(failed) = true;
 }
+
+// Knows of each allocation of libxml2's that fails while a load runs, from
+// the allocation itself: what libxml2 reports after one (a bad name where
+// its dictionary ran out, a premature end) tells nothing of the cause.
+// Its allocators are process-wide, and on some platforms the host's too, so
+// the watching ones pass every call on to those they replaced, are put in
+// by the first load that starts and put back by the last that ends, unless
+// another has replaced them since.
+class AllocationWatch {
+public:
+    AllocationWatch()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (loads_++ == 0) {
+            xmlGcMemGet(&free_, &malloc_, &mallocAtomic_, &realloc_, &strdup_);
+            xmlGcMemSetup(free_, Malloc, MallocAtomic, Realloc, Strdup);
+        }
+        next_ = watching_;
+        watching_ = this;
+    }
+    ~AllocationWatch()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (AllocationWatch** at = &watching_; *at != nullptr; at = &(*at)->next_) {
+            if (*at == this) {
+                *at = next_;
+                break;
+            }
+        }
+        if (--loads_ == 0 && xmlMalloc == Malloc && xmlMallocAtomic == MallocAtomic && xmlRealloc == Realloc &&
+            xmlMemStrdup == Strdup) {
+            xmlGcMemSetup(free_, malloc_, mallocAtomic_, realloc_, strdup_);
+        }
+    }
+    AllocationWatch(const AllocationWatch&) = delete;
+    AllocationWatch& operator=(const AllocationWatch&) = delete;
+
+    // Whether an allocation failed on this load's thread since it began.
+    bool failed() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return failed_;
+    }
+
+private:
+    // Marks the loads of the calling thread; a thread that fails to
+    // allocate while no load of its own runs is the host's.
+    static void Failed()
+    {
+        const std::thread::id thread = std::this_thread::get_id();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        for (AllocationWatch* watch = watching_; watch != nullptr; watch = watch->next_) {
+            if (watch->thread_ == thread) watch->failed_ = true;
+        }
+    }
+    template <class Block>
+    static Block* Noted(Block* block)
+    {
+        if (block == nullptr) Failed();
+        return block;
+    }
+    static void* Malloc(std::size_t size) { return Noted(malloc_(size)); }
+    static void* MallocAtomic(std::size_t size) { return Noted(mallocAtomic_(size)); }
+    static void* Realloc(void* block, std::size_t size) { return Noted(realloc_(block, size)); }
+    static char* Strdup(const char* text) { return Noted(strdup_(text)); }
+
+    // The allocators replaced: kept once put back, for a call that read the
+    // watching ones just before.
+    static inline xmlFreeFunc free_ = nullptr;
+    static inline xmlMallocFunc malloc_ = nullptr;
+    static inline xmlMallocFunc mallocAtomic_ = nullptr;
+    static inline xmlReallocFunc realloc_ = nullptr;
+    static inline xmlStrdupFunc strdup_ = nullptr;
+    static inline std::mutex mutex_;
+    static inline int loads_ = 0;
+    static inline AllocationWatch* watching_ = nullptr;
+
+    std::thread::id thread_ = std::this_thread::get_id();
+    bool failed_ = false;
+    AllocationWatch* next_ = nullptr;
+};
 
 // Takes, for one load, the errors that libxml2 reports outside the
 // document's context (I/O, encoding). These handlers belong to the calling
@@ -189,7 +263,7 @@ struct Load {
     int depth = 0;
     bool documentElementClosed = false;
     bool documentType = false;
-    bool outOfMemory = false;
+    std::exception_ptr failure = nullptr;  // what a callback raised
     const char* refusal = nullptr;  // why the load stopped itself
     int refusalLine = 0;
     bool preserveSpace = false;     // xml:space of the document element
@@ -417,8 +491,10 @@ void Guarded(void* userData, Body body)
     try {
         body(load);
     } catch (...) {
-        load.outOfMemory = true;
-        load.Refuse("out of memory");
+        // Raised again once the parser has returned, for the load to fail
+        // with its cause.
+        if (!load.failure) load.failure = std::current_exception();
+        xmlStopParser(load.ctxt);
     }
 }
 
@@ -543,21 +619,37 @@ void ProcessingInstruction(void* userData, const xmlChar*, const xmlChar*)
     AddRowOfKind<NodeKind::ProcessingInstruction>(userData);
 }
 
-// Gives the parser the next length bytes or fewer of what is unread.
+// Gives the parser the next length bytes or fewer of what is unread, never
+// ending a piece just before a character of more than one byte. libxml2
+// 2.9.14, standing at the end of what it has read where a piece ends, reads
+// more and then takes the next character's first byte for a character of
+// its own: in a long name, its next byte is then no UTF-8 and the file is
+// refused. A piece that ends inside a character, or before an ASCII one,
+// it reads whole (the text is UTF-8: a byte from 0xC0 begins a character of
+// two bytes or more). Nor does one end between the "?" and ">" that close a
+// processing instruction: there libxml2 looks past the "?" without reading
+// more, and finds no end.
 int ReadPiece(void* unread, char* buffer, int length)
 {
     std::string_view& rest = *static_cast<std::string_view*>(unread);
-    const std::size_t size = std::min(rest.size(), static_cast<std::size_t>(std::max(length, 0)));
+    std::size_t size = std::min(rest.size(), static_cast<std::size_t>(std::max(length, 0)));
+    if (size > 1 && size < rest.size() &&
+        (static_cast<unsigned char>(rest[size]) >= 0xC0 || (rest[size] == '>' && rest[size - 1] == '?'))) {
+        --size;
+    }
     std::memcpy(buffer, rest.data(), size);
     rest.remove_prefix(size);
     return static_cast<int>(size);
 }
 
-// Entity substitution, DTD loading, DTD attributes, validation, "huge" mode
-// and recovery all stay off. The text is UTF-8 whatever its declaration
-// says: the parser never switches to the encoding it names.
-constexpr int kParseOptions =
-    XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES | XML_PARSE_IGNORE_ENC;
+// Entity substitution, DTD loading, DTD attributes, validation and
+// recovery all stay off. The text is UTF-8 whatever its declaration says:
+// the parser never switches to the encoding it names. "Huge" mode lifts the
+// parser's own limits (10,000,000 bytes of a text, comment, CDATA section or
+// value, its depth and its dictionary), which a file of 4 MiB whose text
+// grows as it is decoded reaches; the scan's limits and the callbacks' stay.
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES |
+                              XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE;
 
 xmlSAXHandler Callbacks()
 {
@@ -600,8 +692,8 @@ private:
 DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, const ValueStore* store,
                          std::size_t rows)
 {
+    const AllocationWatch allocations;
     xmlInitParser();
-    memoryFailed = false;
     // Its handler records an error in it while the parse runs.
     QuietErrors quiet;
     const std::string_view content = decoded.text();
@@ -611,10 +703,6 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     document->values = &values;
     document->store = store;
     RestoreValues restore(values);
-    // The values are the file's text, or near it: room for them all at once
-    // spares a copy of them at every doubling. What stays unwritten of it
-    // is never touched.
-    values.reserve(values.size() + content.size());
     // Room for the rows that the scan counted, so that they are not copied
     // at every doubling; text rows, which it does not count, are few.
     document->rows.reserve(rows);
@@ -648,10 +736,12 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     ctxt->_private = &load;
     xmlCtxtUseOptions(ctxt.get(), kParseOptions);
     xmlParseDocument(ctxt.get());
+    if (load.failure) std::rethrow_exception(load.failure);
+    // Where an allocation failed, whatever the parser made of it (a halt, a
+    // name it could not store and so calls invalid) is no fault of the
+    // file's, and what it gave may be incomplete.
+    if (allocations.failed()) return Fail(status, LoadError::OutOfMemory);
     if (load.documentType) return Fail(status, LoadError::DocumentType);
-    // Running out of memory halts the parser without marking the document
-    // ill-formed: what it gave is incomplete, and no fault of the file's.
-    if (load.outOfMemory || memoryFailed || ctxt->errNo == XML_ERR_NO_MEMORY) return Fail(status, LoadError::OutOfMemory);
     // A prefix that no declaration binds, or two attributes of one expanded
     // name, break the namespaces rule: such a file is refused, as by MSXML.
     if (quiet.failed() && load.refusal == nullptr) load.refusal = "bytes that are not text in the file's encoding";

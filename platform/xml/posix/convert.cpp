@@ -4,9 +4,11 @@
 #include "xml/Encodings.h"
 
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <new>
+#include <string>
 
 namespace xml {
 
@@ -17,7 +19,8 @@ bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string
     // the process's lack, not the file's fault.
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         if (errno == ENOMEM) throw std::bad_alloc();
-        return false;
+        throw ConverterFailure(std::string("cannot open the converter from ") + encoding.converter + ": " +
+                               std::strerror(errno));
     }
     const std::unique_ptr<void, int (*)(iconv_t)> closing(cd, iconv_close);
     const std::size_t start = utf8.size();
@@ -39,7 +42,12 @@ bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string
             utf8.resize(utf8.size() * 2);
             continue;
         }
-        // EILSEQ, or EINVAL for a sequence cut off at the end.
+        // EILSEQ, or EINVAL for a sequence cut off at the end; any other
+        // failure is the converter's.
+        if (rc == static_cast<std::size_t>(-1) && errno != EILSEQ && errno != EINVAL) {
+            throw ConverterFailure(std::string("the converter from ") + encoding.converter + " failed: " +
+                                   std::strerror(errno));
+        }
         if (rc == static_cast<std::size_t>(-1)) {
             whole = false;
             break;

@@ -86,17 +86,17 @@ TEST(XmlReaderPosix, NeitherUsesNorChangesTheHostsErrorHandlers)
     xmlSetStructuredErrorFunc(nullptr, nullptr);
 }
 
-TEST(XmlReaderPosix, KeepsTheParsersLimitsOnNames)
+TEST(XmlReaderPosix, LiftsTheParsersLimitOnNames)
 {
-    // libxml2 lifts its limits only when asked to: a name of more than
-    // 50,000 characters does not load.
+    // Without its "huge" mode libxml2 refuses a name of more than 50,000
+    // characters.
     const TempDir dir;
-    for (const std::size_t length : {std::size_t{50000}, std::size_t{50001}}) {
+    for (const std::size_t length : {std::size_t{50000}, std::size_t{50001}, std::size_t{3000000}}) {
         const std::string name(length, 'n');
         const Loaded element = LoadText(dir, "<r><" + name + "/></r>");
-        EXPECT_EQ(element.document != nullptr, length <= 50000) << length;
+        EXPECT_TRUE(element.document) << length << ": " << element.status.message;
         const Loaded attribute = LoadText(dir, "<r><m " + name + "=\"x\"/></r>");
-        EXPECT_EQ(attribute.document != nullptr, length <= 50000) << length;
+        EXPECT_TRUE(attribute.document) << length << ": " << attribute.status.message;
     }
 }
 
