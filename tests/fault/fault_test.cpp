@@ -118,6 +118,7 @@ TEST_P(OutOfMemoryTest, ALoadThatRunsOutFailsAndLeavesWhatTheFailureTableSays)
     long failing = 0;
     for (long n = 1;; ++n) {
         const Rows before = load(oldFile);
+        const AnsiString textBefore = PortalVerTable.Text;
         WritePortalVer(newFile);
         xmlResetLastError();
         const long live = LiveBlocks();
@@ -143,6 +144,10 @@ TEST_P(OutOfMemoryTest, ALoadThatRunsOutFailsAndLeavesWhatTheFailureTableSays)
             EXPECT_EQ(Table(), loaded) << "allocation " << n;
         } else {
             EXPECT_TRUE(AllowedAfterFailure(Table(), before, loaded)) << "allocation " << n << ": " << ::testing::PrintToString(Table());
+            // Rows that stayed as they were stand on the text as it was.
+            if (Table() == before) {
+                EXPECT_EQ(PortalVerTable.Text, textBefore) << "allocation " << n;
+            }
             // A load that failed says why: memory, never the file.
             EXPECT_EQ(error, xml::LoadError::OutOfMemory) << "allocation " << n;
         }

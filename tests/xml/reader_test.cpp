@@ -2,11 +2,15 @@
 #include "ReaderTest.h"
 #include "support/CaseName.h"
 #include "support/TestPlatform.h"
+#include "xml/Encodings.h"
 
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -583,6 +587,91 @@ TEST(XmlReader, TellsNamespaceDeclarationsFromNamesThatBeginLikeThem)
         EXPECT_EQ(Attr(loaded, rows[0], "name"), Ansi(u"a")) << text;
         EXPECT_EQ(Attr(loaded, rows[0], "xmlns"), std::nullopt) << text;
         EXPECT_EQ(Attr(loaded, rows[0], "xmlns:p"), std::nullopt) << text;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Text that grows as it is decoded: 3.34 MB of half-width katakana in
+// Shift_JIS, each byte three in UTF-8, more than the parser's 10,000,000
+// bytes of one text, comment, CDATA section or value.
+struct GrowingCase {
+    const char* name;
+    const char* open;
+    const char* close;
+};
+
+class GrowingTextTest : public ::testing::TestWithParam<GrowingCase> {};
+
+TEST_P(GrowingTextTest, LoadsWhateverItsTextBecomes)
+{
+    const TempDir dir;
+    const std::string head = "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r><m name=\"a.dll\" ver=\"2\"/>";
+    const std::string tail = std::string(GetParam().close) + "</r>";
+    const std::size_t count = xml::kMaxFileBytes - head.size() - std::strlen(GetParam().open) - tail.size();
+    ASSERT_GT(count * 3, std::size_t{10000000});
+    const Loaded loaded = LoadText(dir, head + GetParam().open + std::string(count, '\xB1') + tail);
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    const std::vector<const xml::Node*> rows = Rows(loaded);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(Attr(loaded, rows[0], "ver"), "2");
+}
+
+INSTANTIATE_TEST_SUITE_P(XmlReader, GrowingTextTest,
+                         ::testing::Values(GrowingCase{"Text", "", ""}, GrowingCase{"Comment", "<!--", "-->"},
+                                           GrowingCase{"CDataSection", "<![CDATA[", "]]>"},
+                                           GrowingCase{"AttributeValue", "<m name=\"", "\"/>"}),
+                         CaseName());
+
+// Every shape that libxml2 reads a character at a time, of characters of
+// two, three and four bytes in UTF-8, at lengths and offsets that put its
+// end and its characters on each side of the edges of the pieces that the
+// parser is handed (4,000 bytes each).
+TEST(XmlReader, ReadsLongNamesAndTextsAcrossThePiecesOfItsInput)
+{
+    const TempDir dir;
+    const std::vector<std::string> characters{"\xC3\xA9", "\xE4\xB8\xAD", "\xF0\xA0\x80\x80"};
+    const std::vector<std::pair<std::string, std::string>> shapes{
+        {"<", "/>"}, {"<a ", "='1'/>"}, {"<a b='", "'/>"}, {"", ""}, {"<!--", "-->"}, {"<![CDATA[", "]]>"},
+        {"<?", " d?>"}, {"<?p ", "?>"}};
+    int failed = 0;
+    for (const std::string& character : characters) {
+        for (const std::size_t count : {std::size_t{999}, std::size_t{1000}, std::size_t{1001}, std::size_t{2500}}) {
+            std::string run;
+            for (std::size_t i = 0; i < count; ++i) run += character;
+            for (std::size_t pad = 3990; pad < 4010; ++pad) {
+                for (const auto& [open, close] : shapes) {
+                    const std::string text = "<r>" + std::string(pad, ' ') + open + run + close + "</r>";
+                    const xml::DocumentPtr document = xml::ParseDocument(text);
+                    if (!document && ++failed <= 5) {
+                        ADD_FAILURE() << character.size() << "-byte characters, " << count << " of them after " << pad
+                                      << " blanks, in " << open << "..." << close;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(failed, 0);
+}
+
+// A converter that cannot be opened is no fault of the bytes: it says why,
+// where a byte sequence that is no text in a working one gives false.
+TEST(XmlReader, TellsAConverterThatFailsFromBytesThatAreNoText)
+{
+    const xml::Encoding* shiftJis = xml::FindEncoding("Shift_JIS");
+    ASSERT_NE(shiftJis, nullptr);
+    std::string utf8;
+    EXPECT_FALSE(xml::ConvertToUtf8("\x81", *shiftJis, utf8));
+    xml::Encoding missing = *shiftJis;
+    missing.codePage = 54321;
+    missing.converter = "NO-SUCH-CONVERTER";
+    try {
+        xml::ConvertToUtf8("abc\x81", missing, utf8);
+        ADD_FAILURE() << "no failure";
+    } catch (const ConverterFailure& failure) {
+        EXPECT_NE(std::string(failure.what()).find(": "), std::string::npos) << failure.what();
     }
 }
 
