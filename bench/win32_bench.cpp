@@ -9,6 +9,7 @@
 // rows within 4 MiB.
 #include "f_util.h"
 #include "Inputs.h"
+#include "ModuleLib.h"
 
 #include <windows.h>
 
@@ -52,6 +53,19 @@ int Query(const Inputs& inputs)
         counted += CountsFor(ver);
     }
     return counted;
+}
+
+// What the export asks of the module library, in the same order: the
+// application path for each of the two settings, the codes, and each code's
+// record. Here that is the stand-in, which the measured export calls too:
+// what it costs belongs to the host's module library, not to the library.
+std::size_t ModuleLibraryCalls()
+{
+    std::size_t found = GetAppPath().size() + GetAppPath().size();
+    TStringList codes;
+    GetALLSubAppCodeList(&codes);
+    for (int i = 0; i < codes.Count(); ++i) found += GetpSubAppInfo(codes[i]) != nullptr ? 1U : 0U;
+    return found;
 }
 
 // How a bare load hands the file to MSXML 6.
@@ -195,19 +209,21 @@ bool Measure(const Export& exported, NameSet set, std::size_t rows, int rounds, 
     const std::string& path = inputs.path;
     const Source bare = byPath ? Source::Path : Source::Stream;
     const std::optional<std::string> root = exported.Install(inputs, set, rows);
-    if (Query(inputs) < 0 || !BareLoad(path, bare) || !root) {
+    if (Query(inputs) < 0 || !BareLoad(path, bare) || !root || ModuleLibraryCalls() == 0) {
         std::fprintf(stderr, "kxmorvver_bench: %s does not load\n", inputs.path.c_str());
         return false;
     }
     if (rounds <= 0) rounds = static_cast<int>(std::clamp<std::size_t>(400000 / rows, 15, 201));
-    // The query, the bare load and the export, each round in another order,
-    // so that none always finds the heap as one of the others left it.
-    const std::array<std::function<void()>, 3> runs = {
-        [&] { Query(inputs); }, [&] { BareLoad(path, bare); }, [&] { exported.Query(*root); }};
-    std::array<std::vector<double>, 3> seconds;
-    std::array<std::vector<double>, 2> ratios;  // query/bare, export/bare
+    // The query, the bare load, the export and the module library's part of
+    // it, each round in another order, so that none always finds the heap
+    // as one of the others left it.
+    const std::array<std::function<void()>, 4> runs = {[&] { Query(inputs); }, [&] { BareLoad(path, bare); },
+                                                       [&] { exported.Query(*root); },
+                                                       [&] { ModuleLibraryCalls(); }};
+    std::array<std::vector<double>, 4> seconds;
+    std::array<std::vector<double>, 3> ratios;  // query/bare, export/bare, (export - module library)/bare
     for (int i = 0; i < rounds; ++i) {
-        std::array<double, 3> round{};
+        std::array<double, 4> round{};
         for (std::size_t k = 0; k < runs.size(); ++k) {
             const std::size_t which = (static_cast<std::size_t>(i) + k) % runs.size();
             round[which] = Seconds(runs[which]);
@@ -215,6 +231,7 @@ bool Measure(const Export& exported, NameSet set, std::size_t rows, int rounds, 
         for (std::size_t k = 0; k < runs.size(); ++k) seconds[k].push_back(round[k]);
         ratios[0].push_back(round[0] / round[1]);
         ratios[1].push_back(round[2] / round[1]);
+        ratios[2].push_back((round[2] - round[3]) / round[1]);
     }
     // The lookups alone, on the table the last query left.
     std::vector<double> lookups;
@@ -228,12 +245,14 @@ bool Measure(const Export& exported, NameSet set, std::size_t rows, int rounds, 
     }
     const Spread query = SpreadOf(ratios[0]);
     const Spread whole = SpreadOf(ratios[1]);
-    std::printf("set=%s N=%zu M=%zu bytes=%zu rounds=%d query=%.1fus bare%s=%.1fus export=%.1fus"
+    const Spread own = SpreadOf(ratios[2]);
+    std::printf("set=%s N=%zu M=%zu bytes=%zu rounds=%d query=%.1fus bare%s=%.1fus export=%.1fus modulelib=%.1fus"
                 " query/bare=%.3f (min %.3f, max %.3f) export/bare=%.3f (min %.3f, max %.3f)"
-                " lookup=%.2fus/sub-application\n",
+                " export-modulelib/bare=%.3f (min %.3f, max %.3f) lookup=%.2fus/sub-application\n",
                 SetName(set), rows, kSubApps, inputs.xml.size(), rounds, Median(seconds[0]) * 1e6,
-                byPath ? " by path" : "", Median(seconds[1]) * 1e6, Median(seconds[2]) * 1e6, query.median, query.min,
-                query.max, whole.median, whole.min, whole.max, Median(lookups) * 1e6 / static_cast<double>(kSubApps));
+                byPath ? " by path" : "", Median(seconds[1]) * 1e6, Median(seconds[2]) * 1e6, Median(seconds[3]) * 1e6,
+                query.median, query.min, query.max, whole.median, whole.min, whole.max, own.median, own.min, own.max,
+                Median(lookups) * 1e6 / static_cast<double>(kSubApps));
     std::fflush(stdout);
     return true;
 }
