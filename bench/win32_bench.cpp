@@ -1,13 +1,15 @@
 // The query in process and the whole export, each beside a bare MSXML 6 load
-// of the same file and beside the least load that the reader makes, in one
-// process on Windows (or under Wine), where Google Benchmark is not at hand:
-// the four run in turn, once each a round, and the medians of the rounds
-// are given.
+// of the same file, the platform's own parser and the anchor of the figures,
+// in one process on Windows (or under Wine), where Google Benchmark is not at
+// hand: the three run in turn, once each a round, and the medians of the
+// rounds are given. The library reads with its own libxml2; only this driver
+// uses COM.
 //   kxmorvver_bench [--rounds R] [--path] [--set installation|random|numbered] [N ...]
 // M = 200 sub-applications; N = 0 stands for the largest file of generated
 // rows within 4 MiB.
 #include "f_util.h"
 #include "Inputs.h"
+#include "ModuleLib.h"
 
 #include <windows.h>
 
@@ -53,37 +55,37 @@ int Query(const Inputs& inputs)
     return counted;
 }
 
+// What the export asks of the module library, in the same order: the
+// application path for each of the two settings, the codes, and each code's
+// record. Here that is the stand-in, which the measured export calls too:
+// what it costs belongs to the host's module library, not to the library.
+std::size_t ModuleLibraryCalls()
+{
+    std::size_t found = GetAppPath().size() + GetAppPath().size();
+    TStringList codes;
+    GetALLSubAppCodeList(&codes);
+    for (int i = 0; i < codes.Count(); ++i) found += GetpSubAppInfo(codes[i]) != nullptr ? 1U : 0U;
+    return found;
+}
+
 // How a bare load hands the file to MSXML 6.
 enum class Source {
-    Stream,  // the file's bytes in a memory stream, the document made by its name
+    Stream,  // the file's bytes in a memory stream
     Path,    // the path, which MSXML opens itself
-    Array,   // the reader's way: the bytes as an array, the document from its class's factory
 };
 
-// MSXML 6's document class.
-constexpr CLSID kCLSIDDocument60 = {0x88d96a05, 0xf192, 0x11d4, {0xa6, 0x5f, 0x00, 0x40, 0x96, 0x32, 0x51, 0xe5}};
-
-// A bare MSXML 6 load: create the document, give it the reader's settings,
-// and load the file from source; then let it go. Array is the least a
-// reader over MSXML 6 can do.
+// A bare MSXML 6 load: make the document by its name, give it the settings
+// of a careful reader (synchronous, no validation, no external entities, no
+// DTD), and load the file from source; then let it go.
 bool BareLoad(const std::string& path, Source from)
 {
     ComPtr<IXMLDOMDocument2> dom;
-    if (from == Source::Array) {
-        ComPtr<IClassFactory> factory;
-        if (FAILED(CoGetClassObject(kCLSIDDocument60, CLSCTX_INPROC_SERVER, nullptr, IID_IClassFactory,
-                                    reinterpret_cast<void**>(factory.GetAddressOf()))) ||
-            FAILED(factory->CreateInstance(nullptr, kIIDDocument2, reinterpret_cast<void**>(dom.GetAddressOf())))) {
-            return false;
-        }
-    } else {
-        CLSID clsid{};
-        ComPtr<IXMLDOMDocument> created;
-        if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument.6.0", &clsid)) ||
-            FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, &created)) ||
-            FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(dom.GetAddressOf())))) {
-            return false;
-        }
+    CLSID clsid{};
+    ComPtr<IXMLDOMDocument> created;
+    if (FAILED(CLSIDFromProgID(L"Msxml2.DOMDocument.6.0", &clsid)) ||
+        FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLDOMDocument, &created)) ||
+        FAILED(created->QueryInterface(kIIDDocument2, reinterpret_cast<void**>(dom.GetAddressOf())))) {
+        return false;
     }
     VARIANT prohibit;
     VariantInit(&prohibit);
@@ -100,7 +102,6 @@ bool BareLoad(const std::string& path, Source from)
     VariantInit(&source);
     ComPtr<IStream> stream;
     std::string bytes;
-    SAFEARRAY array{};
     if (from == Source::Path) {
         const std::wstring wide(path.begin(), path.end());  // a temporary folder's ASCII path
         source.vt = VT_BSTR;
@@ -123,18 +124,10 @@ bool BareLoad(const std::string& path, Source from)
         source.vt = VT_UNKNOWN;
         source.punkVal = stream.Get();
         source.punkVal->AddRef();
-    } else if (from == Source::Array) {
-        array.cDims = 1;
-        array.fFeatures = FADF_AUTO | FADF_FIXEDSIZE;
-        array.cbElements = 1;
-        array.pvData = bytes.data();
-        array.rgsabound[0].cElements = static_cast<ULONG>(bytes.size());
-        source.vt = VT_ARRAY | VT_UI1;
-        source.parray = &array;
     }
     VARIANT_BOOL loaded = VARIANT_FALSE;
     const HRESULT hr = dom->load(source, &loaded);
-    if (from != Source::Array) VariantClear(&source);
+    VariantClear(&source);
     return SUCCEEDED(hr) && loaded == VARIANT_TRUE;
 }
 
@@ -216,19 +209,19 @@ bool Measure(const Export& exported, NameSet set, std::size_t rows, int rounds, 
     const std::string& path = inputs.path;
     const Source bare = byPath ? Source::Path : Source::Stream;
     const std::optional<std::string> root = exported.Install(inputs, set, rows);
-    if (Query(inputs) < 0 || !BareLoad(path, bare) || !BareLoad(path, Source::Array) || !root) {
+    if (Query(inputs) < 0 || !BareLoad(path, bare) || !root || ModuleLibraryCalls() == 0) {
         std::fprintf(stderr, "kxmorvver_bench: %s does not load\n", inputs.path.c_str());
         return false;
     }
-    if (rounds <= 0) rounds = static_cast<int>(std::clamp<std::size_t>(400000 / rows, 7, 201));
-    // The query, the bare load, the least load and the export, each round
-    // in another order, so that none always finds the heap as one of the
-    // others left it.
+    if (rounds <= 0) rounds = static_cast<int>(std::clamp<std::size_t>(400000 / rows, 15, 201));
+    // The query, the bare load, the export and the module library's part of
+    // it, each round in another order, so that none always finds the heap
+    // as one of the others left it.
     const std::array<std::function<void()>, 4> runs = {[&] { Query(inputs); }, [&] { BareLoad(path, bare); },
-                                                       [&] { BareLoad(path, Source::Array); },
-                                                       [&] { exported.Query(*root); }};
+                                                       [&] { exported.Query(*root); },
+                                                       [&] { ModuleLibraryCalls(); }};
     std::array<std::vector<double>, 4> seconds;
-    std::array<std::vector<double>, 4> ratios;  // query/bare, export/bare, query/least, export/least
+    std::array<std::vector<double>, 3> ratios;  // query/bare, export/bare, (export - module library)/bare
     for (int i = 0; i < rounds; ++i) {
         std::array<double, 4> round{};
         for (std::size_t k = 0; k < runs.size(); ++k) {
@@ -237,9 +230,8 @@ bool Measure(const Export& exported, NameSet set, std::size_t rows, int rounds, 
         }
         for (std::size_t k = 0; k < runs.size(); ++k) seconds[k].push_back(round[k]);
         ratios[0].push_back(round[0] / round[1]);
-        ratios[1].push_back(round[3] / round[1]);
-        ratios[2].push_back(round[0] / round[2]);
-        ratios[3].push_back(round[3] / round[2]);
+        ratios[1].push_back(round[2] / round[1]);
+        ratios[2].push_back((round[2] - round[3]) / round[1]);
     }
     // The lookups alone, on the table the last query left.
     std::vector<double> lookups;
@@ -251,19 +243,15 @@ bool Measure(const Export& exported, NameSet set, std::size_t rows, int rounds, 
             }
         }));
     }
-    const double medianQuery = Median(seconds[0]);
-    const double medianLeast = Median(seconds[2]);
-    std::array<Spread, 4> spreads{};
-    for (std::size_t k = 0; k < ratios.size(); ++k) spreads[k] = SpreadOf(ratios[k]);
-    std::printf("set=%s N=%zu M=%zu bytes=%zu rounds=%d query=%.1fus bare%s=%.1fus least=%.1fus export=%.1fus"
-                " query/bare=%.2f (min %.2f, max %.2f) export/bare=%.2f (min %.2f, max %.2f)"
-                " query/least=%.2f (min %.2f, max %.2f) export/least=%.2f (min %.2f, max %.2f)"
-                " ours=%.2fus/row lookup=%.1fus/sub-application\n",
-                SetName(set), rows, kSubApps, inputs.xml.size(), rounds, medianQuery * 1e6, byPath ? " by path" : "",
-                Median(seconds[1]) * 1e6, medianLeast * 1e6, Median(seconds[3]) * 1e6, spreads[0].median,
-                spreads[0].min, spreads[0].max, spreads[1].median, spreads[1].min, spreads[1].max, spreads[2].median,
-                spreads[2].min, spreads[2].max, spreads[3].median, spreads[3].min, spreads[3].max,
-                (medianQuery - medianLeast) * 1e6 / static_cast<double>(rows),
+    const Spread query = SpreadOf(ratios[0]);
+    const Spread whole = SpreadOf(ratios[1]);
+    const Spread own = SpreadOf(ratios[2]);
+    std::printf("set=%s N=%zu M=%zu bytes=%zu rounds=%d query=%.1fus bare%s=%.1fus export=%.1fus modulelib=%.1fus"
+                " query/bare=%.3f (min %.3f, max %.3f) export/bare=%.3f (min %.3f, max %.3f)"
+                " export-modulelib/bare=%.3f (min %.3f, max %.3f) lookup=%.2fus/sub-application\n",
+                SetName(set), rows, kSubApps, inputs.xml.size(), rounds, Median(seconds[0]) * 1e6,
+                byPath ? " by path" : "", Median(seconds[1]) * 1e6, Median(seconds[2]) * 1e6, Median(seconds[3]) * 1e6,
+                query.median, query.min, query.max, whole.median, whole.min, whole.max, own.median, own.min, own.max,
                 Median(lookups) * 1e6 / static_cast<double>(kSubApps));
     std::fflush(stdout);
     return true;

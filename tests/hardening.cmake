@@ -8,8 +8,26 @@
 # (DYNAMIC_BASE), NX_COMPAT and NO_SEH, no structured exception handler
 # registered anywhere in the code, which NO_SEH would make a crash, and the
 # stack protector, linked in (its symbol in the image's debug file),
-# importing no DLL of its own.
+# importing no DLL of its own; and the integrator's KxMorvVer.dll within its
+# size.
 cmake_minimum_required(VERSION 3.25)
+
+# The Windows DLL carries its own libxml2: a module of the parser linked in
+# unasked, or a static runtime, shows first as the shipped (stripped) DLL
+# grown past this many bytes. The integrator's package is the first root.
+set(library_limit 600000)
+if(PLATFORM STREQUAL "win32")
+  list(GET ROOTS 0 package)
+  set(library "${package}/bin/KxMorvVer.dll")
+  if(NOT EXISTS "${library}")
+    message(FATAL_ERROR "the integrator's package holds no ${library}")
+  endif()
+  file(SIZE "${library}" size)
+  if(size GREATER library_limit)
+    message(FATAL_ERROR "${library} is ${size} bytes, more than the ${library_limit} the shipped library may take")
+  endif()
+  message(STATUS "${library}: ${size} bytes, within ${library_limit}")
+endif()
 
 set(images "")
 foreach(root IN LISTS ROOTS)
