@@ -66,7 +66,8 @@ list(APPEND kx_libxml2_options -DLIBXML2_WITH_TREE=ON -DBUILD_SHARED_LIBS=OFF -D
 # for export from the DLL. The prefix maps of our own code, and its source
 # by its name, so that no path of this machine is in the objects. A stack
 # protector, as our own code has. Optimised as Debian builds it, whatever
-# our build type; its warnings are its own, never errors. Given as options
+# our build type (the flags given empty, so that none lingers in its cache);
+# its warnings are its own, never errors. Given as options
 # of its project, which take paths with blanks, rather than as a string of
 # flags, which does not.
 set(kx_libxml2_build ${CMAKE_BINARY_DIR}/libxml2)
@@ -92,7 +93,7 @@ ExternalProject_Add(kx_libxml2_build
   BINARY_DIR ${kx_libxml2_build}/build
   INSTALL_DIR ${kx_libxml2_build}/install
   CMAKE_ARGS -G ${CMAKE_GENERATOR} -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=Release
-             -DCMAKE_C_FLAGS_RELEASE= -DCMAKE_PROJECT_INCLUDE=${kx_libxml2_build}/options.cmake
+             -DCMAKE_C_FLAGS= -DCMAKE_C_FLAGS_RELEASE= -DCMAKE_PROJECT_INCLUDE=${kx_libxml2_build}/options.cmake
              -DCMAKE_COMPILE_WARNING_AS_ERROR=OFF -DKX_OPTIONS_HASH=${kx_libxml2_options_hash}
              -DCMAKE_INSTALL_PREFIX=<INSTALL_DIR> -DCMAKE_INSTALL_LIBDIR=lib ${kx_libxml2_options}
   BUILD_BYPRODUCTS ${kx_libxml2_library}

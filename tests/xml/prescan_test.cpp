@@ -65,7 +65,17 @@ class PrescanTest : public ::testing::TestWithParam<ScanCase> {};
 
 TEST_P(PrescanTest, RefusesByTheRuleTheFileBreaks)
 {
-    const auto refusal = Refusal(GetParam().file);
+    std::optional<xml::Refusal> refusal;
+    try {
+        refusal = Refusal(GetParam().file);
+    } catch (const ConverterFailure& failure) {
+        // A code page that the system lacks fails as the system's, not as
+        // the file's.
+        if (GetParam().wineLimit != nullptr && UnderWine()) {
+            GTEST_SKIP() << "a limit of the test platform: " << GetParam().wineLimit << " (" << failure.what() << ")";
+        }
+        throw;
+    }
     if (GetParam().wineLimit != nullptr && UnderWine() && refusal.has_value() != GetParam().refused.has_value()) {
         GTEST_SKIP() << "a limit of the test platform: " << GetParam().wineLimit;
     }
