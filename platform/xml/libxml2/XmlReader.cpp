@@ -86,31 +86,22 @@ namespace {
 
 void IgnoreGenericError(void*, const char*, ...) {}
 
-// Whether libxml2 has reported a failed allocation on this thread since the
-// load began, through either handler below: the errors it reports after one
-// (a premature end, bytes it could not decode) are its consequences.
-thread_local bool memoryFailed = false;
+bool IsMemoryError(const xmlError* error) { return error != nullptr && error->code == XML_ERR_NO_MEMORY; }
 
-void NoteMemory(const xmlError* error)
-{
-    if (error != nullptr && error->code == XML_ERR_NO_MEMORY) memoryFailed = true;
-}
+// What libxml2 has reported of one load outside the document's context:
+// an error, such as a byte sequence that the file's encoding cannot decode
+// (dropped without a word when it follows the document element), and
+// whether an allocation failed.
+struct OtherErrors {
+    bool failed = false;
+    bool memory = false;
+};
 
-// The first error ends the parse: recovering, libxml2 would go on reading
-// what follows the error, markup that no scan has followed.
-void StopAtError(void* userData, xmlErrorPtr error)
+void NoteOtherError(void* errors, xmlErrorPtr error)
 {
-    NoteMemory(error);
-    if (error != nullptr && error->level >= XML_ERR_ERROR) xmlStopParser(static_cast<xmlParserCtxtPtr>(userData));
-}
-
-// An error that libxml2 reports outside the document's context: a byte
-// sequence that the file's encoding cannot decode, which libxml2 drops
-// without a word when it follows the document element.
-void NoteOtherError(void* failed, xmlErrorPtr error)
-{
-    NoteMemory(error);
-    if (error != nullptr && error->level >= XML_ERR_ERROR) *static_cast<bool*>(failed) = true;
+    OtherErrors& noted = *static_cast<OtherErrors*>(errors);
+    noted.memory = noted.memory || IsMemoryError(error);
+    if (error != nullptr && error->level >= XML_ERR_ERROR) noted.failed = true;
 }
 
 // Takes, for one load, the errors that libxml2 reports outside the
@@ -123,7 +114,7 @@ public:
           structuredContext_(xmlStructuredErrorContext)
     {
         xmlSetGenericErrorFunc(nullptr, IgnoreGenericError);
-        xmlSetStructuredErrorFunc(&failed_, NoteOtherError);
+        xmlSetStructuredErrorFunc(&errors_, NoteOtherError);
     }
     ~QuietErrors()
     {
@@ -133,14 +124,14 @@ public:
     QuietErrors(const QuietErrors&) = delete;
     QuietErrors& operator=(const QuietErrors&) = delete;
 
-    bool failed() const { return failed_; }
+    const OtherErrors& errors() const { return errors_; }
 
 private:
     xmlGenericErrorFunc generic_;
     void* genericContext_;
     xmlStructuredErrorFunc structured_;
     void* structuredContext_;
-    bool failed_ = false;
+    OtherErrors errors_;
 };
 
 struct ParserContextDeleter {
@@ -408,6 +399,20 @@ Load& LoadOf(void* userData)
     return *static_cast<Load*>(static_cast<xmlParserCtxtPtr>(userData)->_private);
 }
 
+// The first error ends the parse: recovering, libxml2 would go on reading
+// what follows the error, markup that no scan has followed. A failed
+// allocation fails the load, whatever libxml2 reports after it (a premature
+// end, bytes it could not decode), which are its consequences; one before
+// the load is given to the context fails where it happens. Kept in the
+// load, not in a thread's variable: the DLL's thread-local storage is
+// emulated, and each load of the DLL would leave a thread's copy behind.
+void StopAtError(void* userData, xmlErrorPtr error)
+{
+    const auto ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    if (IsMemoryError(error) && ctxt->_private != nullptr) LoadOf(userData).outOfMemory = true;
+    if (error != nullptr && error->level >= XML_ERR_ERROR) xmlStopParser(ctxt);
+}
+
 // A callback runs inside the C parser: nothing may be thrown through it.
 // What fails (memory, for one) stops the parse, and the load fails.
 template <class Body>
@@ -601,7 +606,6 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
                          std::size_t rows)
 {
     xmlInitParser();
-    memoryFailed = false;
     // Its handler records an error in it while the parse runs.
     QuietErrors quiet;
     const std::string_view content = decoded.text();
@@ -651,10 +655,14 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     if (load.documentType) return Fail(status, LoadError::DocumentType);
     // Running out of memory halts the parser without marking the document
     // ill-formed: what it gave is incomplete, and no fault of the file's.
-    if (load.outOfMemory || memoryFailed || ctxt->errNo == XML_ERR_NO_MEMORY) return Fail(status, LoadError::OutOfMemory);
+    if (load.outOfMemory || quiet.errors().memory || ctxt->errNo == XML_ERR_NO_MEMORY) {
+        return Fail(status, LoadError::OutOfMemory);
+    }
     // A prefix that no declaration binds, or two attributes of one expanded
     // name, break the namespaces rule: such a file is refused, as by MSXML.
-    if (quiet.failed() && load.refusal == nullptr) load.refusal = "bytes that are not text in the file's encoding";
+    if (quiet.errors().failed && load.refusal == nullptr) {
+        load.refusal = "bytes that are not text in the file's encoding";
+    }
     if (ctxt->wellFormed == 0 || ctxt->nsWellFormed == 0 || load.refusal != nullptr || !load.documentElementClosed) {
         if (status != nullptr) {
             const xmlError& last = ctxt->lastError;
