@@ -66,7 +66,10 @@ protected:
 
     // Loads the DLL, asks it once, and unloads it: the example installation
     // has no settings that answer, so the query reads the portal version
-    // file and asks the module library for every sub-application.
+    // file and asks the module library for every sub-application. The
+    // stand-in module library stays loaded from the first query on, as the
+    // host's own does: its thread-local records, whose destructors are
+    // registered for this thread, hold it until the thread ends.
     bool Cycle() const
     {
         HMODULE library = LoadLibraryA(KX_LIBRARY);
