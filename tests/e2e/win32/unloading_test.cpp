@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -85,6 +86,22 @@ protected:
     ScopedEnv appPath{"MODULELIB_APP_PATH", dir.prefix()};
     ScopedEnv trace{"MODULELIB_TRACE", std::nullopt};
 };
+
+// The walk sees small blocks one by one, where a heap that groups them
+// (a low-fragmentation front end) would hide them in blocks of its own.
+TEST(HeapWalkTest, SeesEachSmallBlockOfMalloc)
+{
+    constexpr int kBlocks = 100;
+    constexpr std::size_t kSize = 8;
+    void* blocks[kBlocks];
+    const HeapUse before = HeapInUse();
+    for (void*& block : blocks) block = std::malloc(kSize);
+    const HeapUse after = HeapInUse();
+    for (void* block : blocks) std::free(block);
+    EXPECT_EQ(after.blocks - before.blocks, static_cast<std::uint64_t>(kBlocks));
+    EXPECT_GE(after.bytes - before.bytes, kBlocks * kSize);
+    EXPECT_EQ(HeapInUse().bytes, before.bytes);
+}
 
 TEST_F(UnloadingTest, TenThousandCyclesKeepNoHeap)
 {
