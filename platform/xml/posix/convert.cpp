@@ -10,14 +10,14 @@
 
 namespace xml {
 
-bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8)
+Conversion ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8)
 {
     const iconv_t cd = iconv_open("UTF-8", encoding.converter);
     // Every converter of the table is glibc's own: failing to open one is
     // the process's lack, not the file's fault.
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         if (errno == ENOMEM) throw std::bad_alloc();
-        return false;
+        return Conversion::Failed;
     }
     const std::unique_ptr<void, int (*)(iconv_t)> closing(cd, iconv_close);
     const std::size_t start = utf8.size();
@@ -26,7 +26,7 @@ bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     std::size_t written = start;
-    bool whole = true;
+    Conversion result = Conversion::Text;
     // Once all is read, a call without input writes what a converter that
     // combines characters still holds.
     for (bool flushed = false; !flushed;) {
@@ -39,15 +39,16 @@ bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string
             utf8.resize(utf8.size() * 2);
             continue;
         }
-        // EILSEQ, or EINVAL for a sequence cut off at the end.
+        // EILSEQ, or EINVAL for a sequence cut off at the end, are the
+        // bytes'; anything else is the converter's.
         if (rc == static_cast<std::size_t>(-1)) {
-            whole = false;
+            result = errno == EILSEQ || errno == EINVAL ? Conversion::NotText : Conversion::Failed;
             break;
         }
         flushed = !reading;
     }
-    utf8.resize(whole ? written : start);
-    return whole;
+    utf8.resize(result == Conversion::Text ? written : start);
+    return result;
 }
 
 }  // namespace xml

@@ -9,23 +9,34 @@
 
 namespace xml {
 
-bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8)
+namespace {
+
+// Why MultiByteToWideChar failed: the bytes, or the code page itself (one
+// that the system lacks, as Wine lacks 54936).
+Conversion Failure() { return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? Conversion::NotText : Conversion::Failed; }
+
+}  // namespace
+
+Conversion ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8)
 {
-    if (bytes.empty()) return true;
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX / 3)) return false;
+    if (bytes.empty()) return Conversion::Text;
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX / 3)) return Conversion::Failed;
     const int size = static_cast<int>(bytes.size());
     const int units = MultiByteToWideChar(encoding.codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
-    if (units <= 0) return false;
+    if (units <= 0) return Failure();
     std::wstring wide(static_cast<std::size_t>(units), L'\0');
     if (MultiByteToWideChar(encoding.codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), units) != units) {
-        return false;
+        return Failure();
     }
     const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, nullptr, 0, nullptr, nullptr);
-    if (length <= 0) return false;
+    if (length <= 0) return Conversion::Failed;
     const std::size_t start = utf8.size();
     utf8.resize(start + static_cast<std::size_t>(length));
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data() + start, length, nullptr, nullptr);
-    return true;
+    if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data() + start, length, nullptr, nullptr) != length) {
+        utf8.resize(start);
+        return Conversion::Failed;
+    }
+    return Conversion::Text;
 }
 
 }  // namespace xml
