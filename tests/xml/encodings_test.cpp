@@ -28,7 +28,8 @@ TEST(EncodingTable, FindsEachEncodingByItsNameAndAliasesOnly)
         for (const std::string_view alias : encoding.aliases) EXPECT_EQ(xml::FindEncoding(alias), &encoding) << alias;
     }
     EXPECT_EQ(xml::FindEncoding("utf-8"), xml::FindEncoding("UTF-8"));
-    EXPECT_EQ(xml::FindEncoding("LATIN1")->name, "ISO-8859-1");
+    EXPECT_EQ(xml::FindEncoding("LATIN1"), xml::FindEncoding("ISO-8859-1"));
+    EXPECT_EQ(xml::FindEncoding("csutf8"), xml::FindEncoding("UTF-8"));
     for (const char* unlisted :
          {"UTF8", "ASCII", "UTF-7", "UTF-32", "x-sjis", "EUC-JP-MS", "CP932", "", "UTF-8 ", "ISO_8859-1:1987"}) {
         EXPECT_EQ(xml::FindEncoding(unlisted), nullptr) << unlisted;
@@ -262,19 +263,50 @@ std::string ReadRow(const std::string& file)
     return xml::Attribute(*document, *rows[0], "name").value_or("no name");
 }
 
+// The rows of the documented table of encodings, as written.
+std::vector<std::string> DocumentedRows()
+{
+    std::ifstream in(KX_FILE_FORMAT_DOC);
+    std::vector<std::string> rows;
+    bool inSection = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("#")) inSection = line == "### Encodings";
+        if (inSection && line.starts_with("| `")) rows.push_back(line);
+    }
+    return rows;
+}
+
+// The names that the documented table gives an encoding: its own, then its
+// aliases, each in backquotes in the first two columns.
+std::vector<std::string> DocumentedNames(std::string_view encoding)
+{
+    for (const std::string& row : DocumentedRows()) {
+        const std::size_t aliasesEnd = row.find(" | ", row.find(" | ") + 3);
+        std::vector<std::string> names;
+        for (std::size_t at = row.find('`'); at < aliasesEnd; at = row.find('`', at + 1)) {
+            const std::size_t close = row.find('`', at + 1);
+            names.push_back(row.substr(at + 1, close - at - 1));
+            at = close;
+        }
+        if (!names.empty() && names[0] == encoding) return names;
+    }
+    return {};
+}
+
 class DeclaredNameTest : public ::testing::TestWithParam<const xml::Encoding*> {};
 
-// Each name and each alias of each encoding, in any letter case, as a
-// declaration gives it: the file loads, on every platform.
+// Each name and each alias that the documents give each encoding, in any
+// letter case, as a declaration gives it: the file loads, on every
+// platform, read in that encoding.
 TEST_P(DeclaredNameTest, LoadsAFileDeclaringEachNameAndAlias)
 {
     const xml::Encoding& encoding = *GetParam();
     if (encoding.codePage == 54936 && UnderWine()) {
         GTEST_SKIP() << "a limit of the test platform: Wine lacks code page 54936";
     }
-    std::vector<std::string_view> names{encoding.name};
-    names.insert(names.end(), encoding.aliases.begin(), encoding.aliases.end());
-    for (const std::string_view name : names) {
+    const std::vector<std::string> names = DocumentedNames(encoding.name);
+    EXPECT_EQ(names.size(), encoding.aliases.size() + 1) << "the documented names of " << encoding.name;
+    for (const std::string& name : names) {
         std::string lower(name);
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         for (const std::string& spelling : {std::string(name), lower}) {
@@ -326,13 +358,7 @@ TEST(EncodingTable, LoadsUtf16WithoutAMarkOrADeclaredName)
 // The documented table of encodings is this table, row for row.
 TEST(EncodingTable, IsTheDocumentedTable)
 {
-    std::ifstream in(KX_FILE_FORMAT_DOC);
-    std::vector<std::string> rows;
-    bool inSection = false;
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("#")) inSection = line == "### Encodings";
-        if (inSection && line.starts_with("| `")) rows.push_back(line);
-    }
+    const std::vector<std::string> rows = DocumentedRows();
     const auto encodings = xml::Encodings();
     ASSERT_EQ(rows.size(), encodings.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
