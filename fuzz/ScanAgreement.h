@@ -113,7 +113,8 @@ inline void Check(std::string_view file)
         const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
             return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
         });
-        Require(static_cast<std::size_t>(characters) == file.size(), "a single-byte encoding gives each byte a character");
+        Require(static_cast<std::size_t>(characters) == file.size(),
+                "a single-byte encoding gives each byte a character");
     }
     const auto refusal = xml::Prescan(text);
     const Seen seen = Parse(text);

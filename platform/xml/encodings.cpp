@@ -269,8 +269,8 @@ std::unique_ptr<const ByteTable> MakeByteTable(const Encoding& encoding)
         utf8.clear();
         const Conversion conversion = ConvertToUtf8(std::string(1, static_cast<char>(byte)), encoding, utf8);
         if (conversion == Conversion::Failed) return nullptr;
-        // A byte of a single-byte code page is one character of the
-        // Basic Multilingual Plane, at most three bytes of UTF-8.
+        // A byte of a single-byte code page is one character of the Basic
+        // Multilingual Plane, three bytes of UTF-8 at most; an entry holds four.
         if (conversion == Conversion::NotText || utf8.empty() || utf8.size() > 4 ||
             HoldsUndefined(utf8, encoding.controls)) {
             continue;

@@ -13,7 +13,10 @@ namespace {
 
 // Why MultiByteToWideChar failed: the bytes, or the code page itself (one
 // that the system lacks, as Wine lacks 54936).
-Conversion Failure() { return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? Conversion::NotText : Conversion::Failed; }
+Conversion Failure()
+{
+    return GetLastError() == ERROR_NO_UNICODE_TRANSLATION ? Conversion::NotText : Conversion::Failed;
+}
 
 }  // namespace
 
