@@ -107,6 +107,15 @@ inline void Check(std::string_view file)
                        "the door refuses only for the encoding or the declaration");
     }
     const std::string_view text = std::get<xml::DecodedText>(decoded).text();
+    // In a single-byte encoding each byte is a character of its own: no
+    // converter may join a letter and the mark after it.
+    if (std::get<xml::DecodedText>(decoded).encoding->form == xml::Form::SingleByte) {
+        const auto characters = std::count_if(text.begin(), text.end(), [](char c) {
+            return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        });
+        Require(static_cast<std::size_t>(characters) == file.size(),
+                "a single-byte encoding gives each byte a character");
+    }
     const auto refusal = xml::Prescan(text);
     const Seen seen = Parse(text);
     if (!refusal) {

@@ -18,12 +18,13 @@ enum class Form : unsigned char {
     Ascii,    // as UTF-8, ASCII only
     Utf16Le,  // decoded here, on every platform alike
     Utf16Be,
-    Bytes,    // by the platform's converter
+    SingleByte,  // one character a byte, through a table that the platform's converter fills
+    MultiByte,   // by the platform's converter
 };
 
 struct Encoding {
     std::string_view name;                    // IANA's registered name
-    std::span<const std::string_view> aliases;  // IANA's aliases; no other spelling is read
+    std::span<const std::string_view> aliases;  // IANA's aliases that XML can name; no other spelling is read
     Form form;
     unsigned codePage;      // the Windows code page that decodes it
     const char* converter;  // iconv's name of the converter that decodes as that code page does
@@ -61,15 +62,27 @@ std::variant<DecodedText, Refusal> Decode(std::string_view file);
 // not one that a parser reads.
 std::optional<std::string_view> DeclaredEncoding(std::string_view text);
 
-// Bytes in a byte encoding (Form::Bytes) as UTF-8, appended to utf8; false
-// where some of them are no text in it. The platform's converter: one
-// backend on each platform.
-bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8);
+// What the platform's converter made of some bytes.
+enum class Conversion : unsigned char {
+    Text,     // all of them text, appended
+    NotText,  // some of them no text in the encoding, nothing appended
+};
 
-// As ConvertToUtf8, where a C1 control (but in an encoding whose controls
-// they are) or a private-use character is no text either: Windows gives
-// those to bytes that its code page leaves undefined, where iconv refuses
-// them.
+// Bytes in a byte encoding (Form::SingleByte or Form::MultiByte) as UTF-8,
+// appended to utf8, by the platform's converter, all at once: one backend
+// on each platform. Throws std::bad_alloc where memory runs out, and
+// ConverterFailure, with the system's reason, where the converter cannot be
+// opened or run whatever the bytes.
+Conversion ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8);
+
+// Bytes in a byte encoding as UTF-8, appended to utf8; false where some of
+// them are no text in it (it throws as ConvertToUtf8 does). In a single-byte
+// encoding each byte is its own character, as Windows reads it: glibc's
+// converters of windows-1255 and windows-1258 would join a letter and the
+// combining mark after it into one. A C1 control (but in an encoding whose
+// controls they are) or a private-use character is no text either: Windows
+// gives those to bytes that its code page leaves undefined, where iconv
+// refuses them.
 bool DecodeBytes(std::string_view bytes, const Encoding& encoding, std::string& utf8);
 
 }  // namespace xml

@@ -8,8 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <mutex>
 
 namespace xml {
 
@@ -18,22 +22,20 @@ namespace {
 using namespace std::string_view_literals;
 
 constexpr std::array kUtf8{"csUTF8"sv};
-constexpr std::array kAscii{"iso-ir-6"sv,     "ANSI_X3.4-1968"sv, "ANSI_X3.4-1986"sv, "ISO_646.irv:1991"sv,
-                            "ISO646-US"sv,    "us"sv,             "IBM367"sv,         "cp367"sv,
-                            "csASCII"sv};
-constexpr std::array kLatin1{"ISO_8859-1:1987"sv, "iso-ir-100"sv, "ISO_8859-1"sv, "latin1"sv,
-                             "l1"sv,              "IBM819"sv,     "CP819"sv,      "csISOLatin1"sv};
-constexpr std::array kLatin2{"ISO_8859-2:1987"sv, "iso-ir-101"sv, "ISO_8859-2"sv, "latin2"sv, "l2"sv, "csISOLatin2"sv};
-constexpr std::array kLatin3{"ISO_8859-3:1988"sv, "iso-ir-109"sv, "ISO_8859-3"sv, "latin3"sv, "l3"sv, "csISOLatin3"sv};
-constexpr std::array kLatin4{"ISO_8859-4:1988"sv, "iso-ir-110"sv, "ISO_8859-4"sv, "latin4"sv, "l4"sv, "csISOLatin4"sv};
-constexpr std::array kCyrillic{"ISO_8859-5:1988"sv, "iso-ir-144"sv, "ISO_8859-5"sv, "cyrillic"sv,
-                               "csISOLatinCyrillic"sv};
-constexpr std::array kArabic{"ISO_8859-6:1987"sv, "iso-ir-127"sv, "ISO_8859-6"sv, "ECMA-114"sv,
-                             "ASMO-708"sv,        "arabic"sv,     "csISOLatinArabic"sv};
-constexpr std::array kGreek{"ISO_8859-7:1987"sv, "iso-ir-126"sv, "ISO_8859-7"sv, "ELOT_928"sv,
-                            "ECMA-118"sv,        "greek"sv,      "greek8"sv,     "csISOLatinGreek"sv};
-constexpr std::array kHebrew{"ISO_8859-8:1988"sv, "iso-ir-138"sv, "ISO_8859-8"sv, "hebrew"sv, "csISOLatinHebrew"sv};
-constexpr std::array kLatin5{"ISO_8859-9:1989"sv, "iso-ir-148"sv, "ISO_8859-9"sv, "latin5"sv, "l5"sv, "csISOLatin5"sv};
+constexpr std::array kAscii{"iso-ir-6"sv, "ANSI_X3.4-1968"sv, "ANSI_X3.4-1986"sv, "ISO646-US"sv, "us"sv,
+                            "IBM367"sv,   "cp367"sv,          "csASCII"sv};
+constexpr std::array kLatin1{"iso-ir-100"sv, "ISO_8859-1"sv, "latin1"sv,     "l1"sv,
+                             "IBM819"sv,     "CP819"sv,      "csISOLatin1"sv};
+constexpr std::array kLatin2{"iso-ir-101"sv, "ISO_8859-2"sv, "latin2"sv, "l2"sv, "csISOLatin2"sv};
+constexpr std::array kLatin3{"iso-ir-109"sv, "ISO_8859-3"sv, "latin3"sv, "l3"sv, "csISOLatin3"sv};
+constexpr std::array kLatin4{"iso-ir-110"sv, "ISO_8859-4"sv, "latin4"sv, "l4"sv, "csISOLatin4"sv};
+constexpr std::array kCyrillic{"iso-ir-144"sv, "ISO_8859-5"sv, "cyrillic"sv, "csISOLatinCyrillic"sv};
+constexpr std::array kArabic{"iso-ir-127"sv, "ISO_8859-6"sv, "ECMA-114"sv,        "ASMO-708"sv,
+                             "arabic"sv,     "csISOLatinArabic"sv};
+constexpr std::array kGreek{"iso-ir-126"sv, "ISO_8859-7"sv, "ELOT_928"sv, "ECMA-118"sv,
+                            "greek"sv,      "greek8"sv,     "csISOLatinGreek"sv};
+constexpr std::array kHebrew{"iso-ir-138"sv, "ISO_8859-8"sv, "hebrew"sv, "csISOLatinHebrew"sv};
+constexpr std::array kLatin5{"iso-ir-148"sv, "ISO_8859-9"sv, "latin5"sv, "l5"sv, "csISOLatin5"sv};
 constexpr std::array kLatin7{"csISO885913"sv};
 constexpr std::array kLatin9{"ISO_8859-15"sv, "Latin-9"sv, "csISO885915"sv};
 constexpr std::array k874{"cswindows874"sv};
@@ -59,6 +61,10 @@ constexpr std::array kUtf16{"csUTF16"sv};
 constexpr std::array kUtf16Le{"csUTF16LE"sv};
 constexpr std::array kUtf16Be{"csUTF16BE"sv};
 
+// The ISO 8859 encodings' aliases that hold ':' (ISO_8859-1:1987 and the
+// like, ISO_646.irv:1991) are left out: XML's encoding names cannot hold
+// one, so no well-formed file names them.
+//
 // GB2312 and EUC-KR are read through the wider code pages 936 and 949, as
 // the platform's reader reads them; EUC-JP through 20932.
 constexpr std::array kEncodings{
@@ -67,36 +73,36 @@ constexpr std::array kEncodings{
     Encoding{"UTF-16LE", kUtf16Le, Form::Utf16Le, 1200, "UTF-16LE"},
     Encoding{"UTF-16BE", kUtf16Be, Form::Utf16Be, 1201, "UTF-16BE"},
     Encoding{"US-ASCII", kAscii, Form::Ascii, 20127, "US-ASCII"},
-    Encoding{"ISO-8859-1", kLatin1, Form::Bytes, 28591, "ISO-8859-1", true},
-    Encoding{"ISO-8859-2", kLatin2, Form::Bytes, 28592, "ISO-8859-2", true},
-    Encoding{"ISO-8859-3", kLatin3, Form::Bytes, 28593, "ISO-8859-3", true},
-    Encoding{"ISO-8859-4", kLatin4, Form::Bytes, 28594, "ISO-8859-4", true},
-    Encoding{"ISO-8859-5", kCyrillic, Form::Bytes, 28595, "ISO-8859-5", true},
-    Encoding{"ISO-8859-6", kArabic, Form::Bytes, 28596, "ISO-8859-6", true},
-    Encoding{"ISO-8859-7", kGreek, Form::Bytes, 28597, "ISO-8859-7", true},
-    Encoding{"ISO-8859-8", kHebrew, Form::Bytes, 28598, "ISO-8859-8", true},
-    Encoding{"ISO-8859-9", kLatin5, Form::Bytes, 28599, "ISO-8859-9", true},
-    Encoding{"ISO-8859-13", kLatin7, Form::Bytes, 28603, "ISO-8859-13", true},
-    Encoding{"ISO-8859-15", kLatin9, Form::Bytes, 28605, "ISO-8859-15", true},
-    Encoding{"windows-874", k874, Form::Bytes, 874, "CP874"},
-    Encoding{"windows-1250", k1250, Form::Bytes, 1250, "CP1250"},
-    Encoding{"windows-1251", k1251, Form::Bytes, 1251, "CP1251"},
-    Encoding{"windows-1252", k1252, Form::Bytes, 1252, "CP1252"},
-    Encoding{"windows-1253", k1253, Form::Bytes, 1253, "CP1253"},
-    Encoding{"windows-1254", k1254, Form::Bytes, 1254, "CP1254"},
-    Encoding{"windows-1255", k1255, Form::Bytes, 1255, "CP1255"},
-    Encoding{"windows-1256", k1256, Form::Bytes, 1256, "CP1256"},
-    Encoding{"windows-1257", k1257, Form::Bytes, 1257, "CP1257"},
-    Encoding{"windows-1258", k1258, Form::Bytes, 1258, "CP1258"},
-    Encoding{"KOI8-R", kKoi8R, Form::Bytes, 20866, "KOI8-R"},
-    Encoding{"KOI8-U", kKoi8U, Form::Bytes, 21866, "KOI8-U"},
-    Encoding{"GBK", kGbk, Form::Bytes, 936, "CP936"},
-    Encoding{"GB2312", kGb2312, Form::Bytes, 936, "CP936"},
-    Encoding{"GB18030", kGb18030, Form::Bytes, 54936, "GB18030"},
-    Encoding{"Big5", kBig5, Form::Bytes, 950, "CP950"},
-    Encoding{"EUC-KR", kEucKr, Form::Bytes, 949, "CP949"},
-    Encoding{"Shift_JIS", kShiftJis, Form::Bytes, 932, "CP932"},
-    Encoding{"EUC-JP", kEucJp, Form::Bytes, 20932, "EUC-JP"},
+    Encoding{"ISO-8859-1", kLatin1, Form::SingleByte, 28591, "ISO-8859-1", true},
+    Encoding{"ISO-8859-2", kLatin2, Form::SingleByte, 28592, "ISO-8859-2", true},
+    Encoding{"ISO-8859-3", kLatin3, Form::SingleByte, 28593, "ISO-8859-3", true},
+    Encoding{"ISO-8859-4", kLatin4, Form::SingleByte, 28594, "ISO-8859-4", true},
+    Encoding{"ISO-8859-5", kCyrillic, Form::SingleByte, 28595, "ISO-8859-5", true},
+    Encoding{"ISO-8859-6", kArabic, Form::SingleByte, 28596, "ISO-8859-6", true},
+    Encoding{"ISO-8859-7", kGreek, Form::SingleByte, 28597, "ISO-8859-7", true},
+    Encoding{"ISO-8859-8", kHebrew, Form::SingleByte, 28598, "ISO-8859-8", true},
+    Encoding{"ISO-8859-9", kLatin5, Form::SingleByte, 28599, "ISO-8859-9", true},
+    Encoding{"ISO-8859-13", kLatin7, Form::SingleByte, 28603, "ISO-8859-13", true},
+    Encoding{"ISO-8859-15", kLatin9, Form::SingleByte, 28605, "ISO-8859-15", true},
+    Encoding{"windows-874", k874, Form::SingleByte, 874, "CP874"},
+    Encoding{"windows-1250", k1250, Form::SingleByte, 1250, "CP1250"},
+    Encoding{"windows-1251", k1251, Form::SingleByte, 1251, "CP1251"},
+    Encoding{"windows-1252", k1252, Form::SingleByte, 1252, "CP1252"},
+    Encoding{"windows-1253", k1253, Form::SingleByte, 1253, "CP1253"},
+    Encoding{"windows-1254", k1254, Form::SingleByte, 1254, "CP1254"},
+    Encoding{"windows-1255", k1255, Form::SingleByte, 1255, "CP1255"},
+    Encoding{"windows-1256", k1256, Form::SingleByte, 1256, "CP1256"},
+    Encoding{"windows-1257", k1257, Form::SingleByte, 1257, "CP1257"},
+    Encoding{"windows-1258", k1258, Form::SingleByte, 1258, "CP1258"},
+    Encoding{"KOI8-R", kKoi8R, Form::SingleByte, 20866, "KOI8-R"},
+    Encoding{"KOI8-U", kKoi8U, Form::SingleByte, 21866, "KOI8-U"},
+    Encoding{"GBK", kGbk, Form::MultiByte, 936, "CP936"},
+    Encoding{"GB2312", kGb2312, Form::MultiByte, 936, "CP936"},
+    Encoding{"GB18030", kGb18030, Form::MultiByte, 54936, "GB18030"},
+    Encoding{"Big5", kBig5, Form::MultiByte, 950, "CP950"},
+    Encoding{"EUC-KR", kEucKr, Form::MultiByte, 949, "CP949"},
+    Encoding{"Shift_JIS", kShiftJis, Form::MultiByte, 932, "CP932"},
+    Encoding{"EUC-JP", kEucJp, Form::MultiByte, 20932, "EUC-JP"},
 };
 
 std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
@@ -171,6 +177,17 @@ bool Utf16ToUtf8(std::string_view bytes, bool bigEndian, std::string& out)
     return true;
 }
 
+// Whether name is one that an XML declaration can give: a letter, then
+// letters, digits, '.', '_' and '-'.
+bool IsEncodingName(std::string_view name)
+{
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (name.empty() || !letter(name[0])) return false;
+    return std::all_of(name.begin() + 1, name.end(), [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+    });
+}
+
 // Where the declared name stands in text, and what the declaration names.
 struct Declaration {
     const Encoding* encoding = nullptr;  // null where none is named
@@ -182,6 +199,9 @@ std::variant<Declaration, Refusal> ReadDeclaration(std::string_view text)
     const auto declared = DeclaredEncoding(text);
     if (!declared) return *Refuse(Rule::Markup, "a malformed XML declaration");
     if (declared->empty()) return Declaration{};
+    if (!IsEncodingName(*declared)) {
+        return *Refuse(Rule::Markup, "an encoding name that XML does not allow: " + std::string(*declared));
+    }
     const Encoding* encoding = FindEncoding(*declared);
     if (encoding == nullptr) {
         return *Refuse(Rule::UnknownEncoding, "an encoding that is not read: " + std::string(*declared));
@@ -231,13 +251,87 @@ bool HoldsUndefined(std::string_view utf8, bool controls)
     return false;
 }
 
+// What each byte of a single-byte encoding is alone: its character in
+// UTF-8, or none (size 0).
+struct ByteTable {
+    std::array<std::array<char, 4>, 256> text{};
+    std::array<std::uint8_t, 256> size{};
+};
+
+// The table of a single-byte encoding, from the platform's converter one
+// byte at a time, so that no byte joins the one after it. A converter that
+// fails throws, and no table is kept: a later load tries again.
+std::unique_ptr<const ByteTable> MakeByteTable(const Encoding& encoding)
+{
+    auto table = std::make_unique<ByteTable>();
+    std::string utf8;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        utf8.clear();
+        const Conversion conversion = ConvertToUtf8(std::string(1, static_cast<char>(byte)), encoding, utf8);
+        // A byte of a single-byte code page is one character of the Basic
+        // Multilingual Plane, three bytes of UTF-8 at most; an entry holds four.
+        if (conversion == Conversion::NotText || utf8.empty() || utf8.size() > 4 ||
+            HoldsUndefined(utf8, encoding.controls)) {
+            continue;
+        }
+        std::memcpy(table->text[byte].data(), utf8.data(), utf8.size());
+        table->size[byte] = static_cast<std::uint8_t>(utf8.size());
+    }
+    return table;
+}
+
+// Each single-byte encoding's table, made when first read and kept for the
+// process; loads on several threads may read and make them at once.
+const ByteTable* TableOf(const Encoding& encoding)
+{
+    static std::array<std::atomic<const ByteTable*>, std::size(kEncodings)> tables{};
+    static std::array<std::unique_ptr<const ByteTable>, std::size(kEncodings)> owned;
+    static std::mutex making;
+    const auto index = static_cast<std::size_t>(&encoding - kEncodings.data());
+    if (const ByteTable* table = tables[index].load(std::memory_order_acquire)) return table;
+    const std::lock_guard lock(making);
+    if (owned[index] == nullptr) owned[index] = MakeByteTable(encoding);
+    tables[index].store(owned[index].get(), std::memory_order_release);
+    return owned[index].get();
+}
+
+// Bytes through the table: the size of their text first, so that it is
+// made in one piece, however much it grows.
+bool DecodeByTable(std::string_view bytes, const ByteTable& table, std::string& utf8)
+{
+    std::size_t size = 0;
+    for (const char c : bytes) {
+        const std::uint8_t length = table.size[static_cast<unsigned char>(c)];
+        if (length == 0) return false;
+        size += length;
+    }
+    const std::size_t start = utf8.size();
+    // Each character is copied whole, four bytes, and the next written over
+    // what it had beyond its own: room for the last one's three more.
+    utf8.resize(start + size + 3);
+    char* out = utf8.data() + start;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        std::memcpy(out, table.text[byte].data(), 4);
+        out += table.size[byte];
+    }
+    utf8.resize(start + size);
+    return true;
+}
+
 }  // namespace
 
 bool DecodeBytes(std::string_view bytes, const Encoding& encoding, std::string& utf8)
 {
+    if (encoding.form == Form::SingleByte) {
+        const ByteTable* table = TableOf(encoding);
+        return table != nullptr && DecodeByTable(bytes, *table, utf8);
+    }
     const std::size_t start = utf8.size();
-    return ConvertToUtf8(bytes, encoding, utf8) &&
-           !HoldsUndefined(std::string_view(utf8).substr(start), encoding.controls);
+    if (ConvertToUtf8(bytes, encoding, utf8) != Conversion::Text) return false;
+    if (!HoldsUndefined(std::string_view(utf8).substr(start), encoding.controls)) return true;
+    utf8.resize(start);
+    return false;
 }
 
 std::span<const Encoding> Encodings() { return kEncodings; }
@@ -308,7 +402,7 @@ std::variant<DecodedText, Refusal> Decode(std::string_view file)
     if (IsUtf16(encoding)) return *Refuse(Rule::Utf16Mismatch, "byte text declared as " + std::string(encoding.name));
     DecodedText decoded;
     decoded.encoding = &encoding;
-    if (encoding.form != Form::Bytes) {
+    if (encoding.form != Form::SingleByte && encoding.form != Form::MultiByte) {
         if (!IsUtf8(file, encoding.form == Form::Ascii)) return Undecodable(encoding);
         decoded.file = file;
         return Decoded(std::move(decoded), declared);

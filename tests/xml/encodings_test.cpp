@@ -2,6 +2,8 @@
 // makes of every byte and every lead and trail byte of each encoding, held
 // against one reference of the decoded texts for both platforms.
 #include "xml/Encodings.h"
+#include "xml/Prescan.h"
+#include "xml/XmlReader.h"
 #include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -24,8 +28,10 @@ TEST(EncodingTable, FindsEachEncodingByItsNameAndAliasesOnly)
         for (const std::string_view alias : encoding.aliases) EXPECT_EQ(xml::FindEncoding(alias), &encoding) << alias;
     }
     EXPECT_EQ(xml::FindEncoding("utf-8"), xml::FindEncoding("UTF-8"));
-    EXPECT_EQ(xml::FindEncoding("LATIN1")->name, "ISO-8859-1");
-    for (const char* unlisted : {"UTF8", "ASCII", "UTF-7", "UTF-32", "x-sjis", "EUC-JP-MS", "CP932", "", "UTF-8 "}) {
+    EXPECT_EQ(xml::FindEncoding("LATIN1"), xml::FindEncoding("ISO-8859-1"));
+    EXPECT_EQ(xml::FindEncoding("csutf8"), xml::FindEncoding("UTF-8"));
+    for (const char* unlisted :
+         {"UTF8", "ASCII", "UTF-7", "UTF-32", "x-sjis", "EUC-JP-MS", "CP932", "", "UTF-8 ", "ISO_8859-1:1987"}) {
         EXPECT_EQ(xml::FindEncoding(unlisted), nullptr) << unlisted;
     }
 }
@@ -109,7 +115,9 @@ std::vector<const xml::Encoding*> ByteEncodings()
 {
     std::vector<const xml::Encoding*> encodings;
     for (const xml::Encoding& encoding : xml::Encodings()) {
-        if (encoding.form == xml::Form::Bytes) encodings.push_back(&encoding);
+        if (encoding.form == xml::Form::SingleByte || encoding.form == xml::Form::MultiByte) {
+            encodings.push_back(&encoding);
+        }
     }
     return encodings;
 }
@@ -138,17 +146,125 @@ TEST_P(ByteRangeTest, DecodesEveryByteAsTheReference)
     EXPECT_GT(lines, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EncodingTable, ByteRangeTest, ::testing::ValuesIn(ByteEncodings()),
-                         [](const ::testing::TestParamInfo<const xml::Encoding*>& param) {
-                             std::string name;
-                             for (const char c : param.param->name) {
-                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                             }
-                             return name;
-                         });
+std::string EncodingName(const ::testing::TestParamInfo<const xml::Encoding*>& param)
+{
+    std::string name;
+    for (const char c : param.param->name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
 
-// The documented table of encodings is this table, row for row.
-TEST(EncodingTable, IsTheDocumentedTable)
+INSTANTIATE_TEST_SUITE_P(EncodingTable, ByteRangeTest, ::testing::ValuesIn(ByteEncodings()), EncodingName);
+
+std::string Hex(std::string_view bytes)
+{
+    std::string hex;
+    char digits[4];
+    for (const char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%s%02X", hex.empty() ? "" : " ", static_cast<unsigned char>(c));
+        hex += digits;
+    }
+    return hex;
+}
+
+// In a single-byte encoding each byte is a character of its own, a
+// combining mark too, as Windows reads them: glibc's converters of
+// windows-1258 and windows-1255 would join the mark to the letter before it
+// (41 EC to U+00C1, F9 D1 to U+FB2A).
+TEST(SingleByteEncodings, JoinNoByteToTheOneBefore)
+{
+    const struct {
+        const char* encoding;
+        std::string bytes;
+        std::string utf8;  // in hexadecimal
+    } cases[] = {
+        {"windows-1258", "\x41\xEC", "41 CC 81"},            // A, combining acute
+        {"windows-1258", "\x61\xCC", "61 CC 80"},            // a, combining grave
+        {"windows-1258", "\xE2\xDE", "C3 A2 CC 83"},         // â, combining tilde
+        {"windows-1258", "\x6F\xF2\xEC", "6F CC A3 CC 81"},  // o, dot below, acute
+        {"windows-1255", "\xF9\xD1", "D7 A9 D7 81"},         // shin, shin dot
+        {"windows-1255", "\xE0\xC7", "D7 90 D6 B7"},         // alef, patah
+        {"windows-1255", "\xE1\xCC", "D7 91 D6 BC"},         // bet, dagesh
+    };
+    for (const auto& c : cases) {
+        std::string utf8;
+        ASSERT_TRUE(xml::DecodeBytes(c.bytes, *xml::FindEncoding(c.encoding), utf8)) << c.encoding << ' ' << c.utf8;
+        EXPECT_EQ(Hex(utf8), c.utf8) << c.encoding;
+    }
+}
+
+std::vector<const xml::Encoding*> SingleByteEncodings()
+{
+    std::vector<const xml::Encoding*> encodings;
+    for (const xml::Encoding& encoding : xml::Encodings()) {
+        if (encoding.form == xml::Form::SingleByte) encodings.push_back(&encoding);
+    }
+    return encodings;
+}
+
+class SingleByteTest : public ::testing::TestWithParam<const xml::Encoding*> {};
+
+// Every pair of bytes that are text alone, in one text: it decodes to the
+// characters of its bytes alone, in order, and a byte that is no text
+// anywhere in a text refuses it.
+TEST_P(SingleByteTest, DecodesEveryPairAsItsBytesAlone)
+{
+    const xml::Encoding& encoding = *GetParam();
+    std::vector<std::string> alone(256);
+    std::vector<unsigned> text, none;
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        const std::string one(1, static_cast<char>(byte));
+        (xml::DecodeBytes(one, encoding, alone[byte]) ? text : none).push_back(byte);
+    }
+    ASSERT_GE(text.size(), 128u);
+    std::string pairs, expected;
+    for (const unsigned first : text) {
+        for (const unsigned second : text) {
+            pairs.append({static_cast<char>(first), static_cast<char>(second)});
+            expected.append(alone[first]).append(alone[second]);
+        }
+    }
+    std::string utf8 = "kept";
+    ASSERT_TRUE(xml::DecodeBytes(pairs, encoding, utf8));
+    ASSERT_EQ(utf8.size(), expected.size() + 4);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(utf8[i + 4], expected[i]) << "at byte " << i << " of the text decoded";
+    }
+    for (const unsigned byte : none) {
+        std::string refused;
+        EXPECT_FALSE(xml::DecodeBytes("<r>" + std::string(1, static_cast<char>(byte)) + "</r>", encoding, refused))
+            << byte;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EncodingTable, SingleByteTest, ::testing::ValuesIn(SingleByteEncodings()), EncodingName);
+
+// A small file in encoding that declares it by name, written in its byte
+// order where it is UTF-16, with a mark.
+std::string DeclaringFile(const xml::Encoding& encoding, std::string_view name)
+{
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"" + std::string(name) + "\"?><r><m name=\"a.dll\" ver=\"2\"/></r>";
+    if (encoding.form != xml::Form::Utf16Le && encoding.form != xml::Form::Utf16Be) return text;
+    const bool big = encoding.form == xml::Form::Utf16Be;
+    std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) bytes += big ? std::string{'\0', c} : std::string{c, '\0'};
+    return bytes;
+}
+
+// The one row of a file, read through the whole reader: its name attribute,
+// or why the file did not load.
+std::string ReadRow(const std::string& file)
+{
+    xml::LoadStatus status;
+    const xml::DocumentPtr document = xml::ParseDocument(file, &status);
+    if (!document) return "not loaded (" + std::to_string(static_cast<int>(status.error)) + "): " + status.message;
+    const std::vector<const xml::Node*> rows = xml::ChildNodes(*document, *xml::DocumentElement(*document));
+    if (rows.size() != 1) return std::to_string(rows.size()) + " rows";
+    return xml::Attribute(*document, *rows[0], "name").value_or("no name");
+}
+
+// The rows of the documented table of encodings, as written.
+std::vector<std::string> DocumentedRows()
 {
     std::ifstream in(KX_FILE_FORMAT_DOC);
     std::vector<std::string> rows;
@@ -157,6 +273,92 @@ TEST(EncodingTable, IsTheDocumentedTable)
         if (line.starts_with("#")) inSection = line == "### Encodings";
         if (inSection && line.starts_with("| `")) rows.push_back(line);
     }
+    return rows;
+}
+
+// The names that the documented table gives an encoding: its own, then its
+// aliases, each in backquotes in the first two columns.
+std::vector<std::string> DocumentedNames(std::string_view encoding)
+{
+    for (const std::string& row : DocumentedRows()) {
+        const std::size_t aliasesEnd = row.find(" | ", row.find(" | ") + 3);
+        std::vector<std::string> names;
+        for (std::size_t at = row.find('`'); at < aliasesEnd; at = row.find('`', at + 1)) {
+            const std::size_t close = row.find('`', at + 1);
+            names.push_back(row.substr(at + 1, close - at - 1));
+            at = close;
+        }
+        if (!names.empty() && names[0] == encoding) return names;
+    }
+    return {};
+}
+
+class DeclaredNameTest : public ::testing::TestWithParam<const xml::Encoding*> {};
+
+// Each name and each alias that the documents give each encoding, in any
+// letter case, as a declaration gives it: the file loads, on every
+// platform, read in that encoding.
+TEST_P(DeclaredNameTest, LoadsAFileDeclaringEachNameAndAlias)
+{
+    const xml::Encoding& encoding = *GetParam();
+    if (encoding.codePage == 54936 && UnderWine()) {
+        GTEST_SKIP() << "a limit of the test platform: Wine lacks code page 54936";
+    }
+    const std::vector<std::string> names = DocumentedNames(encoding.name);
+    EXPECT_EQ(names.size(), encoding.aliases.size() + 1) << "the documented names of " << encoding.name;
+    for (const std::string& name : names) {
+        std::string lower(name);
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const std::string& spelling : {std::string(name), lower}) {
+            const auto decoded = xml::Decode(DeclaringFile(encoding, spelling));
+            ASSERT_TRUE(std::holds_alternative<xml::DecodedText>(decoded))
+                << spelling << ": " << std::get<xml::Refusal>(decoded).reason;
+            // UTF-16 is read as the byte order of its mark.
+            EXPECT_EQ(std::get<xml::DecodedText>(decoded).encoding->form, encoding.form) << spelling;
+            EXPECT_EQ(ReadRow(DeclaringFile(encoding, spelling)), "a.dll") << spelling;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EncodingTable, DeclaredNameTest, ::testing::ValuesIn([] {
+                             std::vector<const xml::Encoding*> all;
+                             for (const xml::Encoding& encoding : xml::Encodings()) all.push_back(&encoding);
+                             return all;
+                         }()),
+                         EncodingName);
+
+// IANA's aliases that hold ':' are no name XML can declare: refused at the
+// door for the declaration, the same on every platform, as are other names
+// outside XML's rule for them.
+TEST(EncodingTable, RefusesANameThatXmlCannotDeclare)
+{
+    for (const char* name : {"ISO_8859-1:1987", "ISO_8859-2:1987", "ISO_8859-3:1988", "ISO_8859-4:1988",
+                             "ISO_8859-5:1988", "ISO_8859-6:1987", "ISO_8859-7:1987", "ISO_8859-8:1988",
+                             "ISO_8859-9:1989", "ISO_646.irv:1991", "8859-1", "-latin1", "latin 1", "latin1+"}) {
+        const std::string file = "<?xml version=\"1.0\" encoding=\"" + std::string(name) + "\"?><r/>";
+        const auto decoded = xml::Decode(file);
+        ASSERT_TRUE(std::holds_alternative<xml::Refusal>(decoded)) << name;
+        EXPECT_EQ(std::get<xml::Refusal>(decoded).rule, xml::Rule::Markup) << name;
+        EXPECT_EQ(xml::ParseDocument(file), nullptr) << name;
+    }
+}
+
+// UTF-16 without a mark, found by the "<?" of a declaration that names no
+// encoding, in either byte order: stored files rely on it, and it loads.
+TEST(EncodingTable, LoadsUtf16WithoutAMarkOrADeclaredName)
+{
+    const std::string text = "<?xml version=\"1.0\"?><r><m name=\"a.dll\" ver=\"2\"/></r>";
+    for (const bool big : {false, true}) {
+        std::string file;
+        for (const char c : text) file += big ? std::string{'\0', c} : std::string{c, '\0'};
+        EXPECT_EQ(ReadRow(file), "a.dll") << (big ? "big-endian" : "little-endian");
+    }
+}
+
+// The documented table of encodings is this table, row for row.
+TEST(EncodingTable, IsTheDocumentedTable)
+{
+    const std::vector<std::string> rows = DocumentedRows();
     const auto encodings = xml::Encodings();
     ASSERT_EQ(rows.size(), encodings.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -657,13 +657,13 @@ TEST(XmlReader, ReadsLongNamesAndTextsAcrossThePiecesOfItsInput)
 }
 
 // A converter that cannot be opened is no fault of the bytes: it says why,
-// where a byte sequence that is no text in a working one gives false.
+// where a byte sequence that is no text in a working one is the bytes'.
 TEST(XmlReader, TellsAConverterThatFailsFromBytesThatAreNoText)
 {
     const xml::Encoding* shiftJis = xml::FindEncoding("Shift_JIS");
     ASSERT_NE(shiftJis, nullptr);
     std::string utf8;
-    EXPECT_FALSE(xml::ConvertToUtf8("\x81", *shiftJis, utf8));
+    EXPECT_EQ(xml::ConvertToUtf8("\x81", *shiftJis, utf8), xml::Conversion::NotText);
     xml::Encoding missing = *shiftJis;
     missing.codePage = 54321;
     missing.converter = "NO-SUCH-CONVERTER";

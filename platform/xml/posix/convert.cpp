@@ -12,7 +12,7 @@
 
 namespace xml {
 
-bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8)
+Conversion ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8)
 {
     const iconv_t cd = iconv_open("UTF-8", encoding.converter);
     // Every converter of the table is glibc's own: failing to open one is
@@ -29,7 +29,7 @@ bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
     std::size_t written = start;
-    bool whole = true;
+    Conversion result = Conversion::Text;
     // Once all is read, a call without input writes what a converter that
     // combines characters still holds.
     for (bool flushed = false; !flushed;) {
@@ -49,13 +49,13 @@ bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string
                                    std::strerror(errno));
         }
         if (rc == static_cast<std::size_t>(-1)) {
-            whole = false;
+            result = Conversion::NotText;
             break;
         }
         flushed = !reading;
     }
-    utf8.resize(whole ? written : start);
-    return whole;
+    utf8.resize(result == Conversion::Text ? written : start);
+    return result;
 }
 
 }  // namespace xml

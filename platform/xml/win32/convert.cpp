@@ -14,7 +14,8 @@ namespace xml {
 
 namespace {
 
-// The conversion failed for the system's reason, not for the bytes.
+// The conversion failed for the system's reason, not for the bytes (a code
+// page that the system lacks, as Wine lacks 54936, for one).
 [[noreturn]] void Failed(const std::string& codePage)
 {
     const DWORD code = GetLastError();
@@ -22,20 +23,19 @@ namespace {
     throw ConverterFailure("the conversion of code page " + codePage + " failed: " + LastSystemError());
 }
 
-// Whether the bytes were no text in the code page: false where they were
-// not, and anything else is the converter's failure.
-bool NotText(const Encoding& encoding)
+// Why MultiByteToWideChar failed: the bytes, or else the converter.
+Conversion NotText(const Encoding& encoding)
 {
     if (GetLastError() != ERROR_NO_UNICODE_TRANSLATION) Failed(std::to_string(encoding.codePage));
-    return false;
+    return Conversion::NotText;
 }
 
 }  // namespace
 
-bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8)
+Conversion ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string& utf8)
 {
-    if (bytes.empty()) return true;
-    if (bytes.size() > static_cast<std::size_t>(INT_MAX / 3)) return false;
+    if (bytes.empty()) return Conversion::Text;
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX / 3)) throw std::bad_alloc();
     const int size = static_cast<int>(bytes.size());
     const int units = MultiByteToWideChar(encoding.codePage, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
     if (units <= 0) return NotText(encoding);
@@ -48,9 +48,10 @@ bool ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::string
     const std::size_t start = utf8.size();
     utf8.resize(start + static_cast<std::size_t>(length));
     if (WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, utf8.data() + start, length, nullptr, nullptr) != length) {
+        utf8.resize(start);
         Failed("UTF-8");
     }
-    return true;
+    return Conversion::Text;
 }
 
 }  // namespace xml
