@@ -65,49 +65,6 @@ TStaticSetting ReadStaticSetting(const char* Key)
     return setting;
 }
 
-// Eight bytes as one word; the order of the bytes does not matter to a key,
-// only that it is always the same.
-std::uint64_t Load8(const char* at)
-{
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-std::uint64_t Load4(const char* at)
-{
-    std::uint32_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-// The whole name upper-cased in ASCII, in one word whose top two bytes
-// change with any byte of it and with its length.
-std::uint64_t NameHash(std::string_view Name)
-{
-    // A multiplication by an odd number carries every bit of a word into the
-    // top bytes and loses none; the last shift brings the top half down
-    // for the last multiplication to spread.
-    constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15;
-    const char* const at = Name.data();
-    const std::size_t length = Name.size();
-    std::uint64_t hash = length * kMix;
-    const auto add = [&hash](std::uint64_t word) {
-        hash = (hash ^ UpperCaseAscii8(word)) * kMix;
-    };
-    // Every byte is read, the last word overlapping the one before it.
-    if (length >= 8) {
-        for (std::size_t i = 0; i + 8 < length; i += 8) add(Load8(at + i));
-        add(Load8(at + length - 8));
-    } else if (length >= 4) {
-        add(Load4(at) | Load4(at + length - 4) << 32);
-    } else if (length > 0) {
-        const auto byte = [at](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(at[i])); };
-        add(byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16);
-    }
-    return (hash ^ hash >> 32) * kMix;
-}
-
 // What FindSubAppVer gives for FileName, as it stands in the table (valid
 // until the next load), or "unKnow".
 std::string_view SubAppVer(std::string_view FileName)
@@ -255,8 +212,6 @@ AnsiString NormaliseVer(const AnsiString& Ver)
     const std::int32_t value = StrToIntDef(Ver, 1);
     return value == 1 || value == 2 ? Ver : AnsiString("1");
 }
-
-std::uint16_t NameKey(std::string_view Name) { return static_cast<std::uint16_t>(NameHash(Name) >> 48); }
 
 void FindSubAppVer(const AnsiString& FileName, AnsiString& Ver) { Ver.assign(SubAppVer(FileName)); }
 

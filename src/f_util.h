@@ -3,6 +3,7 @@
 // the sub-applications listed in the portal version file.
 #pragma once
 
+#include "NameKey.h"
 #include "Platform.h"
 #include "runtime/Runtime.h"
 #include "xml/XmlReader.h"
@@ -40,11 +41,6 @@ struct TPortalVerTable {
 };
 
 extern TPortalVerTable PortalVerTable;
-
-// A name's key: 16 bits of one hash of the whole name upper-cased in ASCII,
-// so that names that FindSubAppVer finds equal have one key, and names that
-// share a prefix, a suffix or a length spread over all values alike.
-std::uint16_t NameKey(std::string_view Name);
 
 // Row i's Name and Ver, valid until the next load.
 std::string_view RowName(std::size_t i);

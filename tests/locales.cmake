@@ -2,7 +2,7 @@
 file(MAKE_DIRECTORY ${DIR})
 # Shift_JIS holds ASCII's 0x5C and 0x7E as other characters, of which
 # localedef warns; the locale is made all the same.
-foreach(locale fr_FR.ISO-8859-1 zh_CN.GBK ja_JP.SHIFT_JIS)
+foreach(locale fr_FR.ISO-8859-1 zh_CN.GBK ja_JP.SHIFT_JIS ko_KR.EUC-KR zh_TW.BIG5)
   string(REGEX MATCH "^[^.]+" input ${locale})
   string(REGEX MATCH "[^.]+$" charmap ${locale})
   execute_process(COMMAND localedef --no-warnings=ascii -i ${input} -f ${charmap} ${DIR}/${locale} RESULT_VARIABLE rc ERROR_VARIABLE err)

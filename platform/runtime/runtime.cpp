@@ -4,9 +4,14 @@
 #include "runtime/NativeFile.h"
 #include "ReadBounded.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <thread>
 
 std::string_view ExtractFileName(std::string_view fileName)
 {
@@ -52,6 +57,54 @@ bool SameTextAscii(std::string_view a, std::string_view b)
         if (!same8(i)) return false;
     }
     return same8(n - 8);
+}
+
+namespace {
+
+// A bijection of 64-bit words in which every input bit moves every output
+// bit: it hides how little some of the inputs vary, never adds to them.
+std::uint64_t Mix64(std::uint64_t x)
+{
+    x = (x ^ x >> 30) * 0xBF58476D1CE4E5B9;
+    x = (x ^ x >> 27) * 0x94D049BB133111EB;
+    return x ^ x >> 31;
+}
+
+}  // namespace
+
+void AddressAndTimeBytes(void* out, std::size_t size)
+{
+    // Each call differs from the one before, also within one tick of the
+    // clocks.
+    static std::atomic<std::uint64_t> calls{0};
+    const int local = 0;
+    void* const block = std::malloc(1);
+    const std::uint64_t inputs[] = {
+        reinterpret_cast<std::uintptr_t>(&local),
+        reinterpret_cast<std::uintptr_t>(&AddressAndTimeBytes),
+        reinterpret_cast<std::uintptr_t>(&calls),
+        reinterpret_cast<std::uintptr_t>(block),
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()),
+        static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()),
+        std::hash<std::thread::id>{}(std::this_thread::get_id()),
+        calls.fetch_add(1)};
+    std::free(block);
+    std::uint64_t state = 0;
+    for (const std::uint64_t input : inputs) state = Mix64(state ^ input);
+    auto* at = static_cast<unsigned char*>(out);
+    while (size > 0) {
+        state += 0x9E3779B97F4A7C15;
+        const std::uint64_t word = Mix64(state);
+        const std::size_t n = std::min(size, sizeof word);
+        std::memcpy(at, &word, n);
+        at += n;
+        size -= n;
+    }
+}
+
+void UnpredictableBytes(void* out, std::size_t size)
+{
+    if (!SystemRandomBytes(out, size)) AddressAndTimeBytes(out, size);
 }
 
 std::string Quoted(std::string_view text)

@@ -1,6 +1,7 @@
 // portalver on the files within the limits that cost the most, each as its
 // own process: it answers, or refuses the file, within the time and the
 // memory that a host can afford.
+#include "NameKey.h"
 #include "support/CaseName.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
@@ -8,7 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -97,5 +103,72 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"ShiftJisHalfWidthKatakana", "\xB1", "2", kShiftJisHead, "</r>", Written::AsIs,
                                 "Wine's MSXML refuses a text node of more than 10,000,000 bytes in UTF-8"}),
     CaseName());
+
+// A file whose rows share the key of the one module that every
+// sub-application has, under keys that the test knows: it chose them. With
+// the keys that portalver draws for itself, the rows are as many rows of
+// other keys, and the query costs what it costs on names picked at random.
+// Names are found by trying counted ones; each of the 250 found stands in
+// 200 rows, as costly as 50,000 names found.
+constexpr std::uint64_t kKnownSeed = 0;
+constexpr std::size_t kRows = 50000, kAimedNames = 250, kSubApps = 16000;
+const std::string kModule = "KxQuoteLevel2.dll";
+
+// Names as long as the module's, none of them equal to it.
+std::string Numbered(std::uint64_t n)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "Kx%011llX.dll", static_cast<unsigned long long>(n));
+    return name;
+}
+
+std::string Installation(const std::vector<std::string>& names)
+{
+    std::string file = "<r>";
+    for (std::size_t i = 0; i < kRows; ++i) file += "<m name=\"" + names[i % names.size()] + "\" ver=\"1\"/>";
+    // Found last: every lookup passes every row.
+    return file + "<m name=\"" + kModule + "\" ver=\"2\"/></r>";
+}
+
+// The shortest of three runs, in turn with the other file's.
+TEST(KeyBounds, RowsAimedAtOneKeyCostWhatRowsPickedAtRandomCost)
+{
+    SeedNameKeys(kKnownSeed);
+    const std::uint16_t key = NameKey(kModule);
+    std::vector<std::string> aimed;
+    for (std::uint64_t n = 0; aimed.size() < kAimedNames; ++n) {
+        if (NameKey(Numbered(n)) == key) aimed.push_back(Numbered(n));
+    }
+    std::mt19937_64 random(1);
+    std::vector<std::string> picked;
+    for (std::size_t i = 0; i < kRows; ++i) picked.push_back(Numbered(random() >> 20));
+    DrawNameKeys();
+
+    std::string subApps = "[SubApps]\n";
+    for (std::size_t i = 0; i < kSubApps; ++i) subApps += "S" + std::to_string(i) + "=C:\\Kx\\" + kModule + "\n";
+    const TempDir aimedDir, pickedDir;
+    for (const auto& [dir, names] : {std::pair{&aimedDir, &aimed}, std::pair{&pickedDir, &picked}}) {
+        dir->Write("AppComs/Main/PortalVer.cfg", Installation(*names));
+        dir->Write("AppComs/Main/KXStatic.cfg", "[StaticInfo]\n");
+        dir->Write("AppComs/Main/SubApps.ini", subApps);
+    }
+    const auto run = [](const TempDir& dir) {
+        const auto start = std::chrono::steady_clock::now();
+        const RunResult result = RunProgram({KX_PORTALVER, dir.path().string()}, {"MODULELIB_TRACE", "MODULELIB_APP_PATH"});
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, "2\n");
+        return took.count();
+    };
+    double aimedTook = 1e9, pickedTook = 1e9;
+    for (int round = 0; round < 3; ++round) {
+        aimedTook = std::min(aimedTook, run(aimedDir));
+        pickedTook = std::min(pickedTook, run(pickedDir));
+    }
+    // Rows of the module's key under the known keys would cost 800 million
+    // comparisons of names: seconds, many times the picked rows' time.
+    EXPECT_LT(aimedTook, UnderWine() ? 10 : 2);
+    EXPECT_LT(aimedTook, pickedTook * 1.5 + 0.25) << "picked at random: " << pickedTook << " s";
+}
 
 }  // namespace

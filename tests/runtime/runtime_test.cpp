@@ -266,3 +266,27 @@ TEST(Runtime, AsciiSurvivesTheCodePageBothWays)
 }
 
 }  // namespace
+
+namespace {
+
+// Two draws of each size, the sizes around a word's: each fills what it is
+// given, and the second differs from the first.
+TEST(Random, EachSourceGivesOtherBytesEachTime)
+{
+    using Source = void (*)(void*, std::size_t);
+    const Source sources[] = {[](void* out, std::size_t size) { ASSERT_TRUE(SystemRandomBytes(out, size)); },
+                              AddressAndTimeBytes, UnpredictableBytes};
+    for (const Source source : sources) {
+        for (const std::size_t size : {std::size_t{7}, std::size_t{8}, std::size_t{9}, std::size_t{1056}}) {
+            std::vector<unsigned char> first(size + 1, 0xA5), second(size + 1, 0xA5);
+            source(first.data(), size);
+            source(second.data(), size);
+            EXPECT_NE(first, second) << size;
+            // Nothing past the end.
+            EXPECT_EQ(first[size], 0xA5) << size;
+            EXPECT_EQ(second[size], 0xA5) << size;
+        }
+    }
+}
+
+}  // namespace

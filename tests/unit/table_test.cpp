@@ -3,6 +3,7 @@
 #include "Installation.h"
 #include "support/CaseName.h"
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -153,6 +154,122 @@ TEST_F(TableTest, LookupTellsApartNamesThatShareAKey)
     EXPECT_EQ(Lookup("other420.DLL"), "2");
     // A name of that key that no row has.
     EXPECT_EQ(Lookup(names[4]), "unKnow");
+}
+
+// Pairs of names that differ, built the ways by which a hash with a seed
+// only at its start would keep them on one key whatever the seed: two
+// words that differ in the same top bit, words in another order, a byte
+// more that is zero, and the same beyond the length up to which names are
+// hashed a word at a time.
+struct KeyPair {
+    const char* name;
+    std::string a, b;
+};
+
+std::string Repeated(const std::string& piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+const std::string kLong = Repeated("KxLongName", 60);  // 600 bytes
+
+class KeyPairTest : public ::testing::TestWithParam<KeyPair> {};
+
+TEST_P(KeyPairTest, FewSeedsGiveTwoNamesThatDifferOneKey)
+{
+    const KeyPair& pair = GetParam();
+    ASSERT_NE(UpperCase(pair.a), UpperCase(pair.b));
+    int shared = 0;
+    constexpr int kSeeds = 4000;
+    for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
+        SeedNameKeys(seed);
+        shared += NameKey(pair.a) == NameKey(pair.b);
+    }
+    DrawNameKeys();
+    // One seed in 65,536 on average: 0.06 of the 4,000.
+    EXPECT_LE(shared, 3) << "of " << kSeeds << " seeds";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyPairTest,
+    ::testing::Values(KeyPair{"TopBitsOfTwoWords", "KxQuoteAKxQuoteA", "KxQuote\xC1KxQuote\xC1"},
+                      KeyPair{"TopBitsOfTwoHalves", "KxQAKxQA", "KxQ\xC1KxQ\xC1"},
+                      KeyPair{"WordsSwapped", "KxQuote1KxTrade2.dll", "KxTrade2KxQuote1.dll"},
+                      KeyPair{"HalvesSwapped", "Quo1Tra2.dll", "Tra2Quo1.dll"},
+                      KeyPair{"AZeroMore", std::string("ab"), std::string("ab\0", 3)},
+                      KeyPair{"AZeroWordMore", "KxQuote1", std::string("KxQuote1\0\0\0\0\0\0\0\0", 16)},
+                      KeyPair{"ShortAndEmpty", "a", ""},
+                      KeyPair{"LongTopBits", kLong + "A" + kLong + "A", kLong + "\xC1" + kLong + "\xC1"},
+                      KeyPair{"LongWordsSwapped", kLong + "KxQuote1KxTrade2", kLong + "KxTrade2KxQuote1"},
+                      KeyPair{"AcrossTheLongLength", kLong.substr(0, 512), kLong.substr(0, 513)},
+                      KeyPair{"LongLastByte", kLong + "1", kLong + "2"}),
+    CaseName());
+
+TEST(Keys, ANameAndItsCapitalsShareTheirKeyUnderEverySeed)
+{
+    for (const std::string& name : {std::string("kxquote.dll"), std::string("q"), kLong.substr(0, 512), kLong}) {
+        for (std::uint64_t seed = 1; seed <= 100; ++seed) {
+            SeedNameKeys(seed);
+            ASSERT_EQ(NameKey(name), NameKey(UpperCase(name))) << name.size() << " bytes, seed " << seed;
+        }
+    }
+    DrawNameKeys();
+}
+
+// Names numbered, their keys under the keys in force.
+std::vector<std::uint16_t> KeysOfNumberedNames(const std::string& prefix)
+{
+    std::vector<std::uint16_t> keys;
+    for (int i = 0; i < 64; ++i) keys.push_back(NameKey(prefix + std::to_string(i) + ".dll"));
+    return keys;
+}
+
+TEST(Keys, ASeedGivesItsKeysAgainAndADrawNew)
+{
+    for (const std::string& prefix : {std::string("Kx"), kLong}) {
+        SeedNameKeys(7);
+        const std::vector<std::uint16_t> seven = KeysOfNumberedNames(prefix);
+        SeedNameKeys(8);
+        EXPECT_NE(KeysOfNumberedNames(prefix), seven);
+        SeedNameKeys(7);
+        EXPECT_EQ(KeysOfNumberedNames(prefix), seven);
+        // Each draw from the system is another: not a seed written into
+        // the library.
+        DrawNameKeys();
+        const std::vector<std::uint16_t> drawn = KeysOfNumberedNames(prefix);
+        EXPECT_EQ(KeysOfNumberedNames(prefix), drawn);
+        EXPECT_NE(drawn, seven);
+        DrawNameKeys();
+        EXPECT_NE(KeysOfNumberedNames(prefix), drawn);
+    }
+}
+
+TEST_F(TableTest, TheAnswersAreTheSameUnderEverySeed)
+{
+    // Names that share a key under the first seed; the file names looked up
+    // are all of them, in other letter cases, and others.
+    SeedNameKeys(1);
+    const std::vector<std::string> names = NamesOfOneKey(4);
+    std::string rows;
+    for (int i = 0; i < 300; ++i) rows += Row("Other" + std::to_string(i) + ".dll", i % 2 == 0 ? "1" : "2");
+    rows += Row(names[1], "01") + Row(names[0], "2") + Row(UpperCase(names[1]), "1") + Row(names[2], "abc") +
+            Row("other7.DLL", "x");
+    std::vector<std::string> lookups = {names[0], UpperCase(names[1]), names[2], names[3], "OTHER7.dll", "other8.dll",
+                                        "Other300.dll", ""};
+    const std::vector<std::string> expected = {"2", "01", "abc", "unKnow", "2", "1", "unKnow", "unKnow"};
+    for (const std::uint64_t seed : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{3}, std::uint64_t{0}}) {
+        if (seed == 0) {
+            DrawNameKeys();
+        } else {
+            SeedNameKeys(seed);
+        }
+        ASSERT_TRUE(Load("<r>" + rows + "</r>"));
+        std::vector<std::string> found;
+        for (const std::string& name : lookups) found.push_back(Lookup(name));
+        EXPECT_EQ(found, expected) << "seed " << seed;
+    }
 }
 
 struct FoldCase {

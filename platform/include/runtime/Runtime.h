@@ -76,6 +76,20 @@ const unsigned char* FindByte(const unsigned char* at, const unsigned char* end,
 // for 16-bit elements, many at a time where the processor can.
 const std::uint16_t* FindUInt16(const std::uint16_t* at, const std::uint16_t* end, std::uint16_t value);
 
+// Fills size bytes at out from the system's source of random bytes; false
+// where it gives none (a sandbox without it), and out is then no secret.
+bool SystemRandomBytes(void* out, std::size_t size);
+
+// Fills size bytes at out from what only this process can know at this
+// moment: where its code, stack and heap lie and the time, mixed. For where
+// the system gives no random bytes: someone who can guess the time and the
+// layout of the process can guess these.
+void AddressAndTimeBytes(void* out, std::size_t size);
+
+// Bytes that nothing outside the process can know: the system's random
+// bytes, else AddressAndTimeBytes.
+void UnpredictableBytes(void* out, std::size_t size);
+
 // text between double quotes, as diagnostics and traces show a value.
 std::string Quoted(std::string_view text);
 

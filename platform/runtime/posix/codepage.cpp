@@ -190,8 +190,13 @@ void Utf8ToCodePage::AppendConverted(AnsiString& out, std::string_view utf8)
 
 bool HostAsciiStandsAlone() { return MB_CUR_MAX == 1 || IsUtf8(HostCodePage()); }
 
-std::size_t HostCharacterLength(std::string_view s, std::size_t i)
+namespace {
+
+// As HostCharacterLength, with the Windows code page's lead bytes given
+// where it has them.
+std::size_t CharacterLength(std::string_view s, std::size_t i, const LeadByteRanges* leads)
 {
+    if (leads != nullptr) return leads->Leads(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
     const std::size_t left = s.size() - i;
     std::mbstate_t state{};
     const std::size_t n = std::mbrlen(s.data() + i, left, &state);
@@ -201,6 +206,13 @@ std::size_t HostCharacterLength(std::string_view s, std::size_t i)
     // code pages still read the two as one.
     state = std::mbstate_t{};
     return std::mbrlen(s.data() + i, 1, &state) == static_cast<std::size_t>(-2) ? 2 : 1;
+}
+
+}  // namespace
+
+std::size_t HostCharacterLength(std::string_view s, std::size_t i)
+{
+    return CharacterLength(s, i, WindowsLeadBytes(HostCodePage()));
 }
 
 std::size_t LastDelimiter(std::string_view delimiters, std::string_view s)
@@ -218,8 +230,9 @@ std::size_t LastDelimiter(std::string_view delimiters, std::string_view s)
         if (last != nullptr) end = static_cast<std::size_t>(static_cast<const char*>(last) - s.data()) + 1;
     }
     if (end == 0 || IsAscii(s.substr(0, end - 1)) || HostAsciiStandsAlone()) return end;
+    const LeadByteRanges* const leads = WindowsLeadBytes(HostCodePage());
     std::size_t found = 0;
-    for (std::size_t i = 0; i < s.size(); i += HostCharacterLength(s, i)) {
+    for (std::size_t i = 0; i < s.size(); i += CharacterLength(s, i, leads)) {
         if (isDelimiter(s[i])) found = i + 1;
     }
     return found;

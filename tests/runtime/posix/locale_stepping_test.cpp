@@ -7,6 +7,7 @@
 #include "runtime/posix/CodePage.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
+#include "support/WindowsLeadBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,39 @@ INSTANTIATE_TEST_SUITE_P(
         SteppingCase{"Latin1EveryBackslash", "fr_FR.ISO-8859-1", "C:\\Kx\\\x81\\a.dll", "a.dll"},
         SteppingCase{"CEveryBackslash", "C", "C:\\P\\\x81\\.dll", ".dll"}),
     CaseName());
+
+// Every byte from 0x80 before a delimiter, in the locale of each double-byte
+// code page: it takes the delimiter where Windows' code page has it lead,
+// also where the C library's converter for the locale has no such lead byte
+// (Shift_JIS 0xEB to 0xFC, EUC-KR 0x81 to 0xA0 and 0xFF, Big5 0x81 to 0xA0
+// and 0xFA to 0xFE) or would take 0x7C for no trail byte.
+class LeadByteTest : public ::testing::TestWithParam<DoubleByteCodePage> {};
+
+TEST_P(LeadByteTest, EachLeadByteTakesTheByteAfterItAsWindowsDoes)
+{
+    const DoubleByteCodePage& page = GetParam();
+    const InLocale locale(page.locale);
+    ASSERT_TRUE(locale.ok()) << page.locale;
+    ASSERT_FALSE(HostAsciiStandsAlone());
+    for (const char delimiter : {'\\', '|'}) {
+        for (const LeadByteCase& c : LeadByteCases(delimiter)) {
+            const bool leads = page.Leads(c.byte);
+            EXPECT_EQ(LastDelimiter(std::string(1, delimiter), c.text), leads ? c.afterLead : c.afterSingle)
+                << std::hex << c.byte << " before " << delimiter;
+        }
+    }
+    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
+        const bool leads = page.Leads(byte);
+        const std::string lead(1, static_cast<char>(byte));
+        EXPECT_EQ(ExtractFileName("C:\\P\\" + lead + "\\.dll"), leads ? lead + "\\.dll" : ".dll") << std::hex << byte;
+        // A lead byte at the end has nothing to take.
+        EXPECT_EQ(ExtractFileName("C:\\a" + lead), "a" + lead) << std::hex << byte;
+        EXPECT_EQ(HostCharacterLength(lead + "\\", 0), leads ? 2u : 1u) << std::hex << byte;
+        EXPECT_EQ(WithSeparator("/i/" + lead + "\\"), "/i/" + lead + (leads ? "\\/" : "\\")) << std::hex << byte;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Locale, LeadByteTest, ::testing::ValuesIn(DoubleByteCodePages()), CaseName());
 
 TEST(Stepping, UpperCasingChangesTrailBytesToo)
 {

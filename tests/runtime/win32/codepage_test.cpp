@@ -1,6 +1,7 @@
 // Code pages and file names on Windows.
 #include "runtime/win32/CodePage.h"
 #include "support/CaseName.h"
+#include "support/WindowsLeadBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,26 @@ INSTANTIATE_TEST_SUITE_P(
                       DoubleByteCase{"GbkLastLead", kGbk, "C:\\\xFE\\b.dll", "\xFE\\b.dll"},
                       DoubleByteCase{"ShiftJisHalfWidthKatakana", kShiftJis, "C:\\\xB1\\b.dll", "b.dll"}),
     CaseName());
+
+// Every byte from 0x80 before a delimiter, in each double-byte code page:
+// the same lead bytes as a Linux host in the matching locale steps by.
+class LeadByteTest : public ::testing::TestWithParam<DoubleByteCodePage> {};
+
+TEST_P(LeadByteTest, EachLeadByteTakesTheByteAfterIt)
+{
+    const DoubleByteCodePage& page = GetParam();
+    for (const char delimiter : {'\\', '|'}) {
+        for (const LeadByteCase& c : LeadByteCases(delimiter)) {
+            const bool leads = page.Leads(c.byte);
+            EXPECT_EQ(LastDelimiterInCodePage(std::string(1, delimiter), c.text, page.codePage),
+                      leads ? c.afterLead : c.afterSingle)
+                << std::hex << c.byte << " before " << delimiter;
+            EXPECT_EQ(IsDBCSLeadByteEx(page.codePage, static_cast<BYTE>(c.byte)) != 0, leads) << std::hex << c.byte;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CodePage, LeadByteTest, ::testing::ValuesIn(DoubleByteCodePages()), CaseName());
 
 TEST(CodePage, AFolderEndingInATrailBackslashEndsInNoSeparator)
 {
