@@ -25,6 +25,10 @@ string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)
 # component, from the Debian data of the notices (CPACK_KX_SBOM_COMPONENTS),
 # with its licence, its Debian package and source: contained where the
 # package ships a file of it, statically linked, or needed from the system.
+# A component built from a Debian source package and linked into some of
+# the binaries is contained in the packages that hold one of them (or its
+# debug file), which each link it statically, with its source package, the
+# patches applied, and the identifiers that vulnerability scanners match.
 function(write_sbom root top files)
   string(TIMESTAMP created "%Y-%m-%dT%H:%M:%SZ" UTC)
   set(file_text "")
@@ -44,7 +48,23 @@ function(write_sbom root top files)
       list(GET fields 1 how)
       if(how STREQUAL "shipped" AND (name STREQUAL component_name OR name STREQUAL "${component_name}.debug"))
         list(GET fields 2 licence)
-        list(APPEND used "${component_name}|SPDXRef-File-${i}")
+        list(APPEND used "${component_name}|SPDXRef-File-${i}|GENERATED_FROM")
+      elseif(how STREQUAL "built")
+        list(GET fields 7 into)
+        string(REPLACE ", " ";" into "${into}")
+        string(REGEX REPLACE "\\.debug$" "" linked "${name}")
+        if(linked IN_LIST into)
+          # The file holds the component's code too, and its licence.
+          list(GET fields 2 component_licence)
+          string(REPLACE " AND " ";" terms "${licence} AND ${component_licence}")
+          list(REMOVE_DUPLICATES terms)
+          string(JOIN " AND " licence ${terms})
+          if(name STREQUAL linked)
+            list(APPEND used "${component_name}|SPDXRef-File-${i}|STATIC_LINK")
+          else()
+            list(APPEND used "${component_name}|SPDXRef-File-${i}|GENERATED_FROM")
+          endif()
+        endif()
       endif()
     endforeach()
     string(APPEND file_text "FileName: ./${file}\nSPDXID: SPDXRef-File-${i}\nFileChecksum: SHA1: ${sha1}\n"
@@ -68,11 +88,12 @@ function(write_sbom root top files)
     list(GET fields 5 source)
     list(GET fields 6 source_version)
     string(REGEX REPLACE "[^A-Za-z0-9.-]" "-" id "SPDXRef-Package-${name}")
-    if(how STREQUAL "shipped")
+    set(extra "")
+    if(how STREQUAL "shipped" OR how STREQUAL "built")
       set(relationships "")
       foreach(entry IN LISTS used)
-        if(entry MATCHES "^(.*)\\|(SPDXRef-File-[0-9]+)$" AND CMAKE_MATCH_1 STREQUAL name)
-          string(APPEND relationships "Relationship: ${CMAKE_MATCH_2} GENERATED_FROM ${id}\n")
+        if(entry MATCHES "^(.*)\\|(SPDXRef-File-[0-9]+)\\|([A-Z_]+)$" AND CMAKE_MATCH_1 STREQUAL name)
+          string(APPEND relationships "Relationship: ${CMAKE_MATCH_2} ${CMAKE_MATCH_3} ${id}\n")
         endif()
       endforeach()
       if(NOT relationships)
@@ -80,6 +101,25 @@ function(write_sbom root top files)
       endif()
       string(PREPEND relationships "Relationship: SPDXRef-Package-KxMorvVer CONTAINS ${id}\n")
       set(comment "shipped in this package")
+      if(how STREQUAL "built")
+        list(GET fields 7 into)
+        list(GET fields 8 patches)
+        list(GET fields 9 cpe)
+        string(REPLACE "," ";" patches "${patches}")
+        list(LENGTH patches count)
+        string(JOIN ", " patches ${patches})
+        # The Debian version as a package URL writes it.
+        string(REPLACE "%" "%25" purl_version "${version}")
+        string(REPLACE "+" "%2B" purl_version "${purl_version}")
+        string(REPLACE ":" "%3A" purl_version "${purl_version}")
+        set(comment "built by the project's build and linked into ${into}")
+        set(extra "PackageSourceInfo: <text>the Debian source package ${source} ${source_version}, unpacked by "
+                  "dpkg-source with the ${count} patches of its debian/patches/series applied, in this order: "
+                  "${patches}</text>\n"
+                  "ExternalRef: SECURITY cpe23Type ${cpe}\n"
+                  "ExternalRef: PACKAGE-MANAGER purl pkg:deb/debian/${source}@${purl_version}?arch=source\n")
+        string(JOIN "" extra ${extra})
+      endif()
     elseif(how STREQUAL "linked")
       set(relationships "Relationship: SPDXRef-Package-KxMorvVer STATIC_LINK ${id}\n")
       set(comment "linked into the package's Windows images")
@@ -87,7 +127,10 @@ function(write_sbom root top files)
       set(relationships "Relationship: SPDXRef-Package-KxMorvVer DYNAMIC_LINK ${id}\n")
       set(comment "the system's, needed at run time and not shipped")
     endif()
-    if(package STREQUAL "NOASSERTION")
+    if(how STREQUAL "built")
+      set(origin "from the Debian source package ${source} ${source_version}")
+      set(supplier "Organization: Debian")
+    elseif(package STREQUAL "NOASSERTION")
       set(origin "not from a Debian package")
       set(supplier NOASSERTION)
     else()
@@ -98,7 +141,7 @@ function(write_sbom root top files)
                                  "PackageSupplier: ${supplier}\nPackageDownloadLocation: NOASSERTION\n"
                                  "FilesAnalyzed: false\nPackageLicenseConcluded: ${licence}\n"
                                  "PackageLicenseDeclared: ${licence}\nPackageCopyrightText: NOASSERTION\n"
-                                 "PackageComment: <text>${comment}; ${origin}</text>\n${relationships}\n")
+                                 "PackageComment: <text>${comment}; ${origin}</text>\n${extra}${relationships}\n")
   endforeach()
 
   file(WRITE "${root}/SBOM.spdx"

@@ -58,8 +58,10 @@ endif()
 # --version: made at every build, since the commit changes without CMake.
 find_program(KX_DPKG_QUERY dpkg-query)
 if(WIN32)
-  set(kx_xml "libxml2 ${KX_LIBXML2_VERSION}, linked in, from Debian source package libxml2 ${KX_LIBXML2_REVISION} "
-             "with its ${KX_LIBXML2_PATCH_COUNT} patches")
+  # Linked into the DLL, from the Debian source package's revision, with
+  # the patches of its series that THIRD-PARTY-NOTICES lists.
+  set(kx_xml "libxml2 ${KX_LIBXML2_VERSION}, linked into KxMorvVer.dll, from Debian source package libxml2 "
+             "${KX_LIBXML2_REVISION} with the ${KX_LIBXML2_PATCH_COUNT} patches of its series")
   string(JOIN "" kx_xml ${kx_xml})
 else()
   find_package(LibXml2 REQUIRED)

@@ -1,8 +1,10 @@
 # THIRD-PARTY-NOTICES: what each package ships that is not the project's
 # own, with the licence of each piece, the Debian package it comes from
-# (binary and source, with versions) and where that source is kept; then the
-# full copyright files of those packages, which hold the licence texts, and
-# the GPL-3 that the GCC runtime's files refer to.
+# (binary and source, with versions) and where that source is kept, and on
+# Windows libxml2, linked in, with its source package, revision and patches;
+# then the full copyright files of those packages and libxml2's
+# debian/copyright, which hold the licence texts, and the GPL-3 that the GCC
+# runtime's files refer to.
 set(kx_notices "${CMAKE_BINARY_DIR}/THIRD-PARTY-NOTICES")
 set(kx_text "Third-party notices for KxMorvVer ${PROJECT_VERSION} (${KX_SYSTEM})\n\n")
 find_program(KX_DPKG dpkg)
@@ -45,7 +47,12 @@ endfunction()
 # KX_SBOM_COMPONENTS holds one "NAME|HOW|LICENCE|PACKAGE|VERSION|SOURCE|
 # SOURCE_VERSION" a component, HOW being shipped (a file of the package),
 # linked (into its images) or system (needed, not shipped), from the Debian
-# package just read into deb_* (NOASSERTION where it is from none).
+# package just read into deb_* (NOASSERTION where it is from none). A
+# component that the build makes itself from a Debian source package is
+# HOW built, with no binary package, and three fields more: the files it is
+# linked into, the patches applied to its source (each list joined by
+# commas) and its name as CPE gives it, with its upstream version, which
+# scanners match beside the Debian revision.
 set(KX_SBOM_COMPONENTS "")
 macro(kx_sbom_component name how licence)
   if(deb_PACKAGE)
@@ -57,10 +64,15 @@ macro(kx_sbom_component name how licence)
 endmacro()
 
 if(WIN32)
+  # Where libxml2 is linked in: the library, and portalver, which links the
+  # library's own reader for explain and lint.
+  set(kx_libxml2_into KxMorvVer.dll portalver.exe)
   string(APPEND kx_text "The Windows packages ship these DLLs of the language runtime beside KxMorvVer.dll (and\n"
-                        "beside portalver.exe in the tools). KxMorvVer.dll and the tools also hold start-up and\n"
-                        "support code of the MinGW-w64 runtime, and GCC's stack protector (libssp, under\n"
-                        "GPL-3.0-or-later WITH GCC-exception-3.1), linked in statically.\n\n")
+                        "beside portalver.exe in the tools). KxMorvVer.dll and portalver.exe hold libxml2, built\n"
+                        "from Debian's source package and linked in statically (below, after the DLLs).\n"
+                        "KxMorvVer.dll and the tools also hold start-up and support code of the MinGW-w64\n"
+                        "runtime, and GCC's stack protector (libssp, under GPL-3.0-or-later WITH\n"
+                        "GCC-exception-3.1), linked in statically.\n\n")
   set(kx_licence_libstdc++-6.dll "GPL-3.0-or-later WITH GCC-exception-3.1 (the GCC Runtime Library Exception, version 3.1)")
   set(kx_licence_libgcc_s_dw2-1.dll "GPL-3.0-or-later WITH GCC-exception-3.1 (the GCC Runtime Library Exception, version 3.1)")
   set(kx_licence_libwinpthread-1.dll "MIT (expat), with parts under BSD-3-Clause and in the public domain")
@@ -96,6 +108,32 @@ if(WIN32)
     set(kx_spdx_libssp.a "GPL-3.0-or-later WITH GCC-exception-3.1")
     kx_sbom_component(${piece} linked "${kx_spdx_${piece}}")
   endforeach()
+  # libxml2, built by cmake/Libxml2Windows.cmake from the Debian source
+  # package of the Linux build's revision. Its files are MIT, but hash.c and
+  # list.c, which the parser is built with, are ISC (its debian/copyright,
+  # which follows with the other packages' copyright files, says which file
+  # is under which).
+  set(kx_libxml2_spdx "MIT AND ISC")
+  string(JOIN ", " kx_into ${kx_libxml2_into})
+  string(JOIN "," kx_patches ${KX_LIBXML2_PATCHES})
+  set(kx_cpe "cpe:2.3:a:xmlsoft:libxml2:${KX_LIBXML2_VERSION}:*:*:*:*:*:*:*")
+  string(JOIN "|" kx_component libxml2 built "${kx_libxml2_spdx}" NOASSERTION "${KX_LIBXML2_REVISION}" libxml2
+         "${KX_LIBXML2_REVISION}" "${kx_into}" "${kx_patches}" "${kx_cpe}")
+  list(APPEND KX_SBOM_COMPONENTS "${kx_component}")
+  string(REPLACE ", " " and " kx_into "${kx_into}")
+  string(APPEND kx_text
+    "libxml2 ${KX_LIBXML2_VERSION}, linked into ${kx_into}\n"
+    "  licence: MIT, with hash.c and list.c under ISC (${kx_libxml2_spdx}; debian/copyright below)\n"
+    "  from:    Debian source package libxml2 ${KX_LIBXML2_REVISION} (the revision that the Linux\n"
+    "           packages use from the system), built by MinGW-w64's GCC as a static library: the parser,\n"
+    "           SAX2 and the tree module alone\n"
+    "  source:  apt-get source libxml2=${KX_LIBXML2_REVISION}\n"
+    "  patches: the ${KX_LIBXML2_PATCH_COUNT} of its debian/patches/series, applied by dpkg-source in this order:\n")
+  foreach(patch IN LISTS KX_LIBXML2_PATCHES)
+    string(APPEND kx_text "           ${patch}\n")
+  endforeach()
+  string(APPEND kx_text "\n")
+
   list(REMOVE_DUPLICATES kx_copyrights)
   foreach(package IN LISTS kx_copyrights)
     set(copyright /usr/share/doc/${package}/copyright)
@@ -104,6 +142,9 @@ if(WIN32)
       string(APPEND kx_text "==== ${copyright} (Debian package ${package})\n\n${content}\n")
     endif()
   endforeach()
+  file(READ "${KX_LIBXML2_SOURCE_DIR}/debian/copyright" content)
+  string(APPEND kx_text "==== debian/copyright of the Debian source package libxml2 ${KX_LIBXML2_REVISION}\n\n"
+                        "${content}\n")
   if(kx_copyrights AND EXISTS /usr/share/common-licenses/GPL-3)
     file(READ /usr/share/common-licenses/GPL-3 content)
     string(APPEND kx_text "==== /usr/share/common-licenses/GPL-3, which the files above refer to\n\n${content}")

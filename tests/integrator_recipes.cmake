@@ -6,6 +6,8 @@
 # it made, through EMULATOR where there is one, on three installations: it
 # must answer 3, 2 and 1. The Linux CMake recipe runs again with CC=clang.
 # The hosts of SOURCE for other toolchains are built and run the same way.
+# No Windows host starts COM, nor imports what would: the library needs
+# none, and the answer 2 is read from the portal version file.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 include(${CMAKE_CURRENT_LIST_DIR}/integrator_blocks.cmake)
@@ -30,9 +32,9 @@ if(count LESS 2)
 endif()
 
 # Two hosts of other toolchains, with the example module library: for
-# Windows one of Microsoft's ABI and no C runtime, linked by lld-link against
-# KxMorvVer.lib and import libraries made the same way; on Linux one in
-# Pascal, from KxMorvVer.pas.
+# Windows one of Microsoft's ABI, with no C runtime and no COM, linked by
+# lld-link against KxMorvVer.lib and kernel32's import library made the same
+# way; on Linux one in Pascal, from KxMorvVer.pas.
 set(example "cp \"$PKG\"/share/doc/KxMorvVer/examples/modulelib.cpp .\n")
 if(SYSTEM STREQUAL "windows")
   set(block_msvc "${example}cp \"$PKG\"/bin/*.dll .
@@ -40,9 +42,8 @@ i686-w64-mingw32-g++-posix -shared -DMODULELIB_BUILDING -I\"$PKG/include\" -o Mo
 clang --target=i686-pc-windows-msvc -ffreestanding -fno-stack-protector -O2 -Wall -Wextra -Werror -I\"$PKG/include\" \\
       -c \"${SOURCE}/msvc/host.c\" -o host.obj
 llvm-dlltool -m i386 -k -d \"${SOURCE}/msvc/kernel32.def\" -l kernel32.lib
-llvm-dlltool -m i386 -k -d \"${SOURCE}/msvc/ole32.def\" -l ole32.lib
 lld-link /nologo /entry:start /subsystem:console /nodefaultlib /out:host.exe host.obj \"$PKG/lib/KxMorvVer.lib\" \\
-         kernel32.lib ole32.lib
+         kernel32.lib
 ")
   list(APPEND runs msvc)
 else()
@@ -84,6 +85,14 @@ foreach(run IN LISTS runs)
   list(LENGTH host count)
   if(NOT count EQUAL 1)
     message(FATAL_ERROR "recipe ${run} made no single host program: [${host}]")
+  endif()
+  if(SYSTEM STREQUAL "windows")
+    find_program(objdump NAMES i686-w64-mingw32-objdump llvm-objdump REQUIRED)
+    execute_process(COMMAND "${objdump}" -p "${host}" OUTPUT_VARIABLE imports COMMAND_ERROR_IS_FATAL ANY)
+    string(TOLOWER "${imports}" imports)
+    if(imports MATCHES "dll name: (ole32|oleaut32|combase)\\.dll")
+      message(FATAL_ERROR "the host of recipe ${run} imports ${CMAKE_MATCH_1}.dll: the library needs no COM")
+    endif()
   endif()
 
   set(cases ${installations})

@@ -6,8 +6,10 @@
 # BUILDINFO, and no debug information in what it ships; each shipped binary
 # links to its debug file in the symbols package, which must be that very
 # file, and which names the export's function and source file at the
-# export's address. The tools answer 2 on EXAMPLE where they were unpacked,
-# through EMULATOR where there is one.
+# export's address. On Windows the notices and the bill of materials of each
+# name libxml2, linked in, as the source it was built from says. The tools
+# answer 2 on EXAMPLE where they were unpacked, through EMULATOR where there
+# is one.
 
 # The SHA256SUMS in folder: each line checks, and together they cover
 # exactly the files expected, named as label in a failure.
@@ -41,8 +43,41 @@ function(entry_at text marker length out)
   set(${out} "${entry}" PARENT_SCOPE)
 endfunction()
 
+# TEXT with the characters that a regular expression reads escaped.
+function(regex_escape text out)
+  string(REGEX REPLACE "([][.+*?^$()|\\])" "\\\\\\1" escaped "${text}")
+  set(${out} "${escaped}" PARENT_SCOPE)
+endfunction()
+
 cmake_minimum_required(VERSION 3.25)
 set(work "${BUILD}/packages-test")
+
+# On Windows, what libxml2 was built from, read from the source the build
+# used: its revision (the first line of its changelog), the patches of its
+# series in order, and its copyright file. The revision must be the Linux
+# build's, the system's libxml2-dev.
+if(PLATFORM STREQUAL "win32")
+  file(STRINGS "${BUILD}/libxml2/build/CMakeCache.txt" home REGEX "^CMAKE_HOME_DIRECTORY:")
+  string(REGEX REPLACE "^[^=]*=" "" libxml2_source "${home}")
+  file(STRINGS "${libxml2_source}/debian/changelog" first LIMIT_COUNT 1)
+  if(NOT first MATCHES "^libxml2 \\(([^)]+)\\)")
+    message(FATAL_ERROR "${libxml2_source} is not libxml2's Debian source: [${first}]")
+  endif()
+  set(libxml2_revision "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "^([0-9]+:)?([0-9.]+).*$" "\\2" libxml2_upstream "${libxml2_revision}")
+  execute_process(COMMAND dpkg-query -W -f=\${source:Version} libxml2-dev OUTPUT_VARIABLE linux_revision
+                  COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT linux_revision STREQUAL libxml2_revision)
+    message(FATAL_ERROR "libxml2 for Windows was built from ${libxml2_revision}, libxml2-dev is ${linux_revision}")
+  endif()
+  file(STRINGS "${libxml2_source}/debian/patches/series" libxml2_patches REGEX "^[^#]")
+  list(LENGTH libxml2_patches libxml2_patch_count)
+  if(libxml2_patch_count EQUAL 0)
+    message(FATAL_ERROR "${libxml2_source}/debian/patches/series lists no patch")
+  endif()
+  file(READ "${libxml2_source}/debian/copyright" libxml2_copyright)
+  regex_escape("${libxml2_revision}" libxml2_revision_pattern)
+endif()
 file(REMOVE_RECURSE "${work}")
 foreach(run IN ITEMS first second)
   execute_process(COMMAND "${CPACK}" --config "${BUILD}/CPackConfig.cmake" -B "${work}/${run}"
@@ -168,9 +203,16 @@ function(check_package name expected)
     endif()
   endforeach()
 
+  if(PLATFORM STREQUAL "win32")
+    set(reader "libxml2 ${libxml2_upstream}, linked into KxMorvVer\\.dll, from Debian source package libxml2 "
+               "${libxml2_revision_pattern} with the ${libxml2_patch_count} patches of its series\n")
+    string(JOIN "" reader ${reader})
+  else()
+    set(reader "libxml2 [0-9.]+, Debian package libxml2-dev [0-9][^\n]*\n")
+  endif()
   file(READ "${root}/BUILDINFO" info)
   if(NOT info MATCHES "^KxMorvVer ${VERSION} for ${system}\ncommit +([0-9a-f]+(-modified)?|unknown)\ncompiler +[^\n]+ [0-9][^\n]*\n"
-     OR NOT info MATCHES "\nXML reader +(MSXML|libxml2 [0-9.]+)")
+     OR NOT info MATCHES "\nXML reader +${reader}")
     message(FATAL_ERROR "${name}/BUILDINFO reads\n${info}")
   endif()
   file(READ "${root}/LICENSE" licence)
@@ -195,6 +237,86 @@ function(check_package name expected)
       endforeach()
     endif()
   endforeach()
+endfunction()
+
+# On Windows: the files of package NAME that hold libxml2's code are those
+# whose debug file defines its parser; for the symbols package, those debug
+# files themselves. Each must be named in the bill of materials as linking
+# it (its debug file as made from it), and no other; the component is
+# contained in the package, with the revision it was built from, its
+# licence, every patch applied in order, and the identifiers that scanners
+# match. The notices name it, where it is linked in, its licence, revision
+# and patches, followed by its copyright file.
+function(check_libxml2 name)
+  set(root "${work}/unpacked-${name}/${name}")
+  file(GLOB_RECURSE files RELATIVE "${root}" "${root}/*.dll" "${root}/*.exe" "${root}/*.debug")
+  file(READ "${root}/SBOM.spdx" sbom)
+  set(holders "")
+  foreach(file IN LISTS files)
+    string(REGEX REPLACE "\\.debug$" "" binary "${file}")
+    execute_process(COMMAND "${NM}" "${symbols_root}/${binary}.debug" OUTPUT_VARIABLE symbols
+                    COMMAND_ERROR_IS_FATAL ANY)
+    if(symbols MATCHES "\n[0-9a-f]+ T _xmlStopParser\r?\n")
+      list(APPEND holders "${file}")
+    endif()
+  endforeach()
+  if(NOT holders)
+    message(FATAL_ERROR "${name}: no file holds libxml2's parser, so nothing was checked")
+  endif()
+  string(JOIN ", " patches ${libxml2_patches})
+  regex_escape("${patches}" patches)
+  set(component "\nPackageName: libxml2\nSPDXID: SPDXRef-Package-libxml2\nPackageVersion: ${libxml2_revision_pattern}\n"
+                "PackageSupplier: Organization: Debian\n[^\n]*\n[^\n]*\nPackageLicenseConcluded: MIT AND ISC\n"
+                "PackageLicenseDeclared: MIT AND ISC\n[^\n]*\nPackageComment: <text>[^<]*linked into [^<]*</text>\n"
+                "PackageSourceInfo: <text>the Debian source package libxml2 ${libxml2_revision_pattern}, [^<]*"
+                "the ${libxml2_patch_count} patches of its debian/patches/series applied, in this order: "
+                "${patches}</text>\n"
+                "ExternalRef: SECURITY cpe23Type cpe:2\\.3:a:xmlsoft:libxml2:${libxml2_upstream}:[*:]+\n"
+                "ExternalRef: PACKAGE-MANAGER purl pkg:deb/debian/libxml2@[^\n]+\\?arch=source\n"
+                "Relationship: SPDXRef-Package-KxMorvVer CONTAINS SPDXRef-Package-libxml2\n")
+  string(JOIN "" component ${component})
+  if(NOT sbom MATCHES "${component}")
+    message(FATAL_ERROR "${name}/SBOM.spdx does not name libxml2 as contained, with its revision ${libxml2_revision}, "
+                        "its licence and its ${libxml2_patch_count} patches")
+  endif()
+  string(REGEX MATCHALL "Relationship: SPDXRef-File-[0-9]+ [A-Z_]+ SPDXRef-Package-libxml2\n" claimed "${sbom}")
+  set(expected_claims "")
+  foreach(file IN LISTS holders)
+    regex_escape("${file}" file_pattern)
+    if(NOT sbom MATCHES "\nFileName: \\./${file_pattern}\nSPDXID: (SPDXRef-File-[0-9]+)\n")
+      message(FATAL_ERROR "${name}/SBOM.spdx names no file ${file}")
+    endif()
+    set(id "${CMAKE_MATCH_1}")
+    if(file MATCHES "\\.debug$")
+      set(how GENERATED_FROM)
+    else()
+      set(how STATIC_LINK)
+    endif()
+    list(APPEND expected_claims "Relationship: ${id} ${how} SPDXRef-Package-libxml2\n")
+  endforeach()
+  list(SORT claimed)
+  list(SORT expected_claims)
+  if(NOT claimed STREQUAL expected_claims)
+    message(FATAL_ERROR "${name}/SBOM.spdx relates [${claimed}] to libxml2; the files holding it are [${holders}]")
+  endif()
+
+  file(READ "${root}/THIRD-PARTY-NOTICES" notices)
+  entry_at("${notices}" "\nlibxml2 ${libxml2_upstream}, linked into " 600 entry)
+  if(NOT entry MATCHES "^\nlibxml2 [^\n]+KxMorvVer\\.dll[^\n]*\n  licence: MIT, [^\n]*ISC[^\n]*\n"
+     OR NOT entry MATCHES "\n  from: +Debian source package libxml2 ${libxml2_revision_pattern} "
+     OR NOT entry MATCHES "\n  source: +apt-get source libxml2=${libxml2_revision_pattern}\n")
+    message(FATAL_ERROR "${name}/THIRD-PARTY-NOTICES does not name libxml2, where it is linked in, its licence and "
+                        "its source package ${libxml2_revision}")
+  endif()
+  list(JOIN libxml2_patches "\n           " patches)
+  string(FIND "${notices}" ":\n           ${patches}\n\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${name}/THIRD-PARTY-NOTICES does not list libxml2's ${libxml2_patch_count} patches in order")
+  endif()
+  string(FIND "${notices}" "libxml2 ${libxml2_revision}\n\n${libxml2_copyright}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${name}/THIRD-PARTY-NOTICES lacks libxml2's debian/copyright")
+  endif()
 endfunction()
 
 check_package(${name} "${integrator}")
@@ -250,6 +372,11 @@ function(crc32 file out)
 endfunction()
 
 set(symbols_root "${work}/unpacked-${name}-symbols/${name}-symbols")
+if(PLATFORM STREQUAL "win32")
+  foreach(package IN LISTS names)
+    check_libxml2(${package})
+  endforeach()
+endif()
 foreach(package IN ITEMS ${name} ${name}-tools)
   set(root "${work}/unpacked-${package}/${package}")
   file(GLOB_RECURSE files RELATIVE "${root}" "${root}/*")

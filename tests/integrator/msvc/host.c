@@ -1,7 +1,7 @@
 /* A host built for Microsoft's ABI, linked by Microsoft's rules against
- * KxMorvVer.lib and without any C runtime, MinGW's or Microsoft's: starts
- * COM on its thread, asks the library about the installation under the
- * folder its command line names, and prints the answer.
+ * KxMorvVer.lib and without any C runtime, MinGW's or Microsoft's, nor COM:
+ * asks the library about the installation under the folder its command line
+ * names, and prints the answer.
  *   host ROOT */
 #include "KxMorvVer.h"
 
@@ -11,10 +11,8 @@ __declspec(dllimport) int WINAPI WriteFile(void* file, const void* bytes, unsign
                                            void* overlapped);
 __declspec(dllimport) char* WINAPI GetCommandLineA(void);
 __declspec(dllimport) void WINAPI ExitProcess(unsigned int code);
-__declspec(dllimport) long WINAPI CoInitializeEx(void* reserved, unsigned long model);
 
 #define STD_OUTPUT_HANDLE ((unsigned long)-11)
-#define COINIT_APARTMENTTHREADED 0x2
 
 /* The command line after the program's name. */
 static const char* Argument(const char* line)
@@ -34,9 +32,7 @@ void start(void)
 {
     char text[4];
     unsigned long written = 0;
-    int32_t answer;
-    if (CoInitializeEx(0, COINIT_APARTMENTTHREADED) < 0) ExitProcess(1);
-    answer = getPortalInVersion(Argument(GetCommandLineA()), 0);
+    const int32_t answer = getPortalInVersion(Argument(GetCommandLineA()), 0);
     text[0] = (char)('0' + (answer >= 0 && answer <= 9 ? answer : 0));
     text[1] = '\r';
     text[2] = '\n';
