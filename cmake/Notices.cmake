@@ -86,12 +86,11 @@ if(WIN32)
     kx_sbom_component(${name} shipped "${kx_spdx_${name}}")
     string(APPEND kx_text "${name}\n  licence: ${kx_licence_${name}}\n")
     if(deb_PACKAGE)
-      string(SUBSTRING "${deb_SOURCE}" 0 1 initial)
       string(APPEND kx_text
         "  from:    Debian package ${deb_PACKAGE} ${deb_VERSION}, built from the source package\n"
         "           ${deb_SOURCE} ${deb_SOURCE_VERSION}\n"
-        "  source:  apt-get source ${deb_SOURCE}=${deb_SOURCE_VERSION}; https://deb.debian.org/debian/pool/main/${initial}/${deb_SOURCE}/\n"
-        "           and, for every version, https://snapshot.debian.org/package/${deb_SOURCE}/${deb_SOURCE_VERSION}/\n\n")
+        "  source:  apt-get source ${deb_SOURCE}=${deb_SOURCE_VERSION} (Debian's snapshot archive keeps\n"
+        "           every version Debian has published)\n\n")
       list(APPEND kx_copyrights ${deb_PACKAGE})
     else()
       string(APPEND kx_text "  from:    ${dll}, not a file of a Debian package: its source is its distributor's\n\n")
