@@ -170,7 +170,7 @@ function(check_package name expected)
 
   file(READ "${root}/BUILDINFO" info)
   if(NOT info MATCHES "^KxMorvVer ${VERSION} for ${system}\ncommit +([0-9a-f]+(-modified)?|unknown)\ncompiler +[^\n]+ [0-9][^\n]*\n"
-     OR NOT info MATCHES "\nXML reader +(MSXML|libxml2 [0-9.]+)")
+     OR NOT info MATCHES "\nXML reader +libxml2 [0-9]+\\.[0-9]+\\.[0-9]+[,\n]")
     message(FATAL_ERROR "${name}/BUILDINFO reads\n${info}")
   endif()
   file(READ "${root}/LICENSE" licence)

@@ -24,7 +24,6 @@ struct BoundCase {
     const char* answer;
     std::string head = "<r><m name=\"a.dll\" ver=\"2\"/>", tail = "</r>";
     Written written = Written::AsIs;
-    const char* wineLimit = nullptr;  // why Wine, and not the platform, may answer otherwise
 };
 
 // In UTF-16LE, each byte as a unit: ASCII as itself, and the byte 0x01 as
@@ -64,9 +63,6 @@ TEST_P(BoundsTest, AnswersWithinTheBounds)
     EXPECT_LT(took, std::chrono::seconds(UnderWine() ? 10 : 2));
     EXPECT_GT(result.peakBytes, 0u);
     EXPECT_LT(result.peakBytes, (UnderWine() ? 400 : 100) * kMiB) << result.peakBytes / kMiB << " MiB";
-    if (result.out != std::string(c.answer) + "\n" && c.wineLimit != nullptr && UnderWine()) {
-        GTEST_SKIP() << "a limit of the test platform: " << c.wineLimit;
-    }
     EXPECT_EQ(result.out, std::string(c.answer) + "\n");
 }
 
@@ -94,8 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"GbkRowsOfTheirOwn", "<m name=\"\xD6\xD0.dll\" ver=\"1\"/>", "2", kGbkHead},
                       BoundCase{"ShiftJisText", "\x88\x9F", "2", kShiftJisHead},
                       // Each byte three in UTF-8: 12 MB of text in one node.
-                      BoundCase{"ShiftJisHalfWidthKatakana", "\xB1", "2", kShiftJisHead, "</r>", Written::AsIs,
-                                "Wine's MSXML refuses a text node of more than 10,000,000 bytes in UTF-8"}),
+                      BoundCase{"ShiftJisHalfWidthKatakana", "\xB1", "2", kShiftJisHead}),
     CaseName());
 
 }  // namespace
