@@ -4,7 +4,6 @@
 #include "support/CaseName.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
-#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -58,11 +57,11 @@ TEST_P(BoundsTest, AnswersWithinTheBounds)
     const RunResult result = RunProgram({KX_PORTALVER, dir.path().string()}, {"MODULELIB_TRACE", "MODULELIB_APP_PATH"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    // Under Wine the tree of its MSXML and an emulated platform; a program
-    // start alone takes a second there.
-    EXPECT_LT(took, std::chrono::seconds(UnderWine() ? 10 : 2));
+    // The same bounds under Wine, though some 30 MiB of a process there is
+    // Wine's own.
+    EXPECT_LT(took, std::chrono::seconds(2));
     EXPECT_GT(result.peakBytes, 0u);
-    EXPECT_LT(result.peakBytes, (UnderWine() ? 400 : 100) * kMiB) << result.peakBytes / kMiB << " MiB";
+    EXPECT_LT(result.peakBytes, 100 * kMiB) << result.peakBytes / kMiB << " MiB";
     EXPECT_EQ(result.out, std::string(c.answer) + "\n");
 }
 
