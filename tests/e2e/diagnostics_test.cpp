@@ -289,11 +289,11 @@ TEST(Lint, EachMessageIsOneLineAtWhereItsNodeStarts)
             .string();
     const RunResult result = Portalver({"lint", file});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, file + ":2:3: warning: row without a ver attribute: its ver is empty and counts for neither "
-                                 "version\n" +
-                              file + ":2:20: warning: ver \" 2 \" counts for neither version: only \"1\" and \"2\" do\n" +
-                              file + ":4:4: warning: text among the rows is a row of its own, with an empty name, which "
-                                     "matches only a module path that ends in a separator\n");
+    EXPECT_EQ(result.out,
+              file + ":2:3: warning: row without a ver attribute: its ver is empty and counts for neither version\n" +
+                  file + ":2:20: warning: ver \" 2 \" counts for neither version: only \"1\" and \"2\" do\n" + file +
+                  ":4:4: warning: text among the rows is a row of its own, with an empty name, which matches only a "
+                  "module path that ends in a separator\n");
 }
 
 
