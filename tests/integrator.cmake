@@ -5,9 +5,9 @@
 # the compiler FLAGS given (the sanitizers of the library's own build). Fails
 # unless each host program, run through EMULATOR beside the package's DLLs
 # where there is one, answers 3, 1 and 2 on its three installations, catches
-# its module library's failure and answers again; on Windows in each COM
-# apartment, in the multithreaded one held by another thread, and without
-# COM, where only the settings' answers stand.
+# its module library's failure and answers again; on Windows the same in
+# each COM apartment, in the multithreaded one held by another thread, and
+# without COM, which the library needs nothing of.
 cmake_minimum_required(VERSION 3.25)
 set(work "${BUILD}/integrator-test")
 file(REMOVE_RECURSE "${work}")
@@ -32,13 +32,8 @@ foreach(step IN ITEMS configure build)
 endforeach()
 
 # What each run answers: the second installation's answer of 2 comes from
-# the portal version file, which a thread reads only in a COM apartment, its
-# own or the multithreaded one that another thread of the process holds;
-# the settings' answer needs no COM.
-set(answers "3\n1\n2\ncaught: the sub-application list is locked\n2\n")
-# Without the file, the answer is 1 before the module library is asked for
-# its list, so its failure is never raised.
-set(answers_without_com "3\n1\n1\n1\nnot raised\n1\n")
+# its portal version file, read on every thread alike.
+set(expected "3\n1\n2\ncaught: the sub-application list is locked\n2\n")
 if(SYSTEM STREQUAL "Windows")
   file(GLOB dlls "${prefix}/bin/*.dll")
   file(COPY ${dlls} DESTINATION "${work}/build")
@@ -47,10 +42,6 @@ else()
   set(runs host host_pkgconfig)
 endif()
 foreach(run IN LISTS runs)
-  set(expected "${answers}")
-  if(run MATCHES " none$")
-    set(expected "${answers_without_com}")
-  endif()
   separate_arguments(run)
   list(POP_FRONT run program)
   set(installations "${work}/installations-${program}-${run}")

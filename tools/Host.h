@@ -13,8 +13,9 @@ extern const char* const kLibraryName;
 // std::runtime_error with the loader's reason.
 getPortalInVersion_t LoadPortalInVersion();
 
-// Sets up the calling thread as the host's threads are set up.
-void InitHostThread();
+// Sets up the program as a host sets itself up before it queries: where the
+// code page is the locale's, the locale.
+void InitHost();
 
 void SetEnvironment(const char* name, const std::string& value);
 

@@ -191,7 +191,7 @@ int PrepareQuery(const std::string& appDir, const std::optional<std::string>& ro
 
 int main(int argc, char** argv)
 {
-    InitHostThread();
+    InitHost();
     try {
         const std::vector<std::string> args(argv + 1, argv + argc);
         if (!args.empty() && args[0] == "explain") return Finish(Explain({args.begin() + 1, args.end()}));

@@ -5,7 +5,6 @@
 #include "support/CaseName.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
-#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +29,6 @@ struct BoundCase {
     const char* answer;
     std::string head = "<r><m name=\"a.dll\" ver=\"2\"/>", tail = "</r>";
     Written written = Written::AsIs;
-    const char* wineLimit = nullptr;  // why Wine, and not the platform, may answer otherwise
 };
 
 // In UTF-16LE, each byte as a unit: ASCII as itself, and the byte 0x01 as
@@ -65,14 +63,11 @@ TEST_P(BoundsTest, AnswersWithinTheBounds)
     const RunResult result = RunProgram({KX_PORTALVER, dir.path().string()}, {"MODULELIB_TRACE", "MODULELIB_APP_PATH"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    // Under Wine the tree of its MSXML and an emulated platform; a program
-    // start alone takes a second there.
-    EXPECT_LT(took, std::chrono::seconds(UnderWine() ? 10 : 2));
+    // The same bounds under Wine, though some 30 MiB of a process there is
+    // Wine's own.
+    EXPECT_LT(took, std::chrono::seconds(2));
     EXPECT_GT(result.peakBytes, 0u);
-    EXPECT_LT(result.peakBytes, (UnderWine() ? 400 : 100) * kMiB) << result.peakBytes / kMiB << " MiB";
-    if (result.out != std::string(c.answer) + "\n" && c.wineLimit != nullptr && UnderWine()) {
-        GTEST_SKIP() << "a limit of the test platform: " << c.wineLimit;
-    }
+    EXPECT_LT(result.peakBytes, 100 * kMiB) << result.peakBytes / kMiB << " MiB";
     EXPECT_EQ(result.out, std::string(c.answer) + "\n");
 }
 
@@ -100,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundCase{"GbkRowsOfTheirOwn", "<m name=\"\xD6\xD0.dll\" ver=\"1\"/>", "2", kGbkHead},
                       BoundCase{"ShiftJisText", "\x88\x9F", "2", kShiftJisHead},
                       // Each byte three in UTF-8: 12 MB of text in one node.
-                      BoundCase{"ShiftJisHalfWidthKatakana", "\xB1", "2", kShiftJisHead, "</r>", Written::AsIs,
-                                "Wine's MSXML refuses a text node of more than 10,000,000 bytes in UTF-8"}),
+                      BoundCase{"ShiftJisHalfWidthKatakana", "\xB1", "2", kShiftJisHead}),
     CaseName());
 
 // A file whose rows share the key of the one module that every

@@ -2,7 +2,6 @@
 #include "support/CaseName.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
-#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -95,8 +94,7 @@ TEST(Lint, ReportsEachFaultOnceAtItsLine)
     const std::string file = Fixture("lint/every_fault.xml");
     const RunResult result = Portalver({"lint", file});
     EXPECT_EQ(result.exitCode, 0);
-    // MSXML keeps no line numbers, so each platform has its own golden output.
-    EXPECT_EQ(result.out, Golden("every_fault." KX_PLATFORM ".expected", file));
+    EXPECT_EQ(result.out, Golden("every_fault.expected", file));
     EXPECT_EQ(Portalver({"lint", "--strict", file}).exitCode, 1);
 }
 
@@ -107,9 +105,6 @@ TEST(Lint, AFileThatWillNotLoadIsAnError)
     EXPECT_EQ(result.exitCode, 2);
     // One line, at where the parser stopped, with the parser's own words.
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
-    if (std::string(KX_PLATFORM) == "win32" && result.out.find(" at line ") == std::string::npos && UnderWine()) {
-        GTEST_SKIP() << "a limit of the test platform: Wine's MSXML gives a parse error no position and no reason";
-    }
     const std::string expected = file + ":3:13: error: the file will not load: not well-formed at line 3 column 13: ";
     EXPECT_TRUE(result.out.starts_with(expected)) << result.out;
     EXPECT_GT(result.out.size(), expected.size() + 1) << result.out;
@@ -142,11 +137,8 @@ TEST(Lint, JsonCountsWhatItFound)
                                    [](const nlohmann::json& d) { return d["message"] == "ver \"3\" is read as \"1\""; });
     ASSERT_NE(ver3, all.end()) << result.out;
     EXPECT_EQ((*ver3)["severity"], "warning");
-    // MSXML keeps no lines for nodes.
-    const bool positioned = std::string(KX_PLATFORM) != "win32";
-    EXPECT_EQ((*ver3)["line"].is_number_integer(), positioned);
-    EXPECT_EQ((*ver3)["column"].is_number_integer(), positioned);
-    EXPECT_EQ((*ver3)["line"].is_null(), !positioned);
+    EXPECT_EQ((*ver3)["line"], 8) << result.out;
+    EXPECT_EQ((*ver3)["column"], 3) << result.out;
 }
 
 TEST(Lint, JsonEscapesAndGivesNullWhereThereIsNoPosition)
@@ -223,8 +215,7 @@ TEST(Lint, FollowsTheUsualOptionConventions)
     const std::string folder = dir.path().string() + "/";
     const Case cases[] = {
         // After "--", what looks like an option is the FILE.
-        {{"lint", "--", folder + "-x.xml"}, 0, folder + "-x.xml" + (std::string(KX_PLATFORM) == "win32" ? "" : ":1:4") +
-                                                   ": warning: row without a ver"},
+        {{"lint", "--", folder + "-x.xml"}, 0, folder + "-x.xml:1:4: warning: row without a ver"},
         {{"lint", "--strict", "--", "--json"}, 2, "--json: error: the file will not load: missing"},
         {{"lint", "--max-diagnostics", "0", "--", folder + "-x.xml"}, 0, ""},
         {{"lint", "--max-diagnostics"}, 2, ""},
@@ -298,13 +289,11 @@ TEST(Lint, EachMessageIsOneLineAtWhereItsNodeStarts)
             .string();
     const RunResult result = Portalver({"lint", file});
     EXPECT_EQ(result.exitCode, 0);
-    const std::string f = std::string(KX_PLATFORM) == "win32" ? file + ":" : file + ":2:3:";
-    const std::string g = std::string(KX_PLATFORM) == "win32" ? file + ":" : file + ":2:20:";
-    const std::string t = std::string(KX_PLATFORM) == "win32" ? file + ":" : file + ":4:4:";
-    EXPECT_EQ(result.out, f + " warning: row without a ver attribute: its ver is empty and counts for neither version\n" +
-                              g + " warning: ver \" 2 \" counts for neither version: only \"1\" and \"2\" do\n" + t +
-                              " warning: text among the rows is a row of its own, with an empty name, which matches "
-                              "only a module path that ends in a separator\n");
+    EXPECT_EQ(result.out,
+              file + ":2:3: warning: row without a ver attribute: its ver is empty and counts for neither version\n" +
+                  file + ":2:20: warning: ver \" 2 \" counts for neither version: only \"1\" and \"2\" do\n" + file +
+                  ":4:4: warning: text among the rows is a row of its own, with an empty name, which matches only a "
+                  "module path that ends in a separator\n");
 }
 
 
@@ -317,9 +306,8 @@ TEST(Lint, ALineEndInAQuotedValueIsOneBlank)
                                  .string();
     const RunResult result = Portalver({"lint", file});
     EXPECT_EQ(result.exitCode, 0);
-    const bool placed = std::string(KX_PLATFORM) != "win32";
     const std::string warning = " warning: ver \"1 2\" counts for neither version: only \"1\" and \"2\" do\n";
-    EXPECT_EQ(result.out, file + (placed ? ":2:1:" : ":") + warning + file + (placed ? ":3:1:" : ":") + warning);
+    EXPECT_EQ(result.out, file + ":2:1:" + warning + file + ":3:1:" + warning);
 }
 
 }  // namespace

@@ -81,18 +81,19 @@ TEST(Bounds, LintAndExplainStayWithinTimeAndMemoryOnTheWorstFiles)
                                                        {"explain", dir.path().string()},
                                                        {"explain", "--json", dir.path().string()}};
         // Without a limit every diagnostic is written, and memory stays as
-        // flat; under Wine that takes longer than the bound, which is for
-        // the limit lint keeps by default.
+        // flat. Not under Wine, a limit of the test platform: the 230 MB
+        // that this writes take its pipe most of the bound, which is for the
+        // limit lint keeps by default, and more than this 32-bit program can
+        // hold to count them.
         if (!UnderWine()) commands.push_back({"lint", "--max-diagnostics", "0", file});
         for (const auto& command : commands) {
             const Measured m = Measure(command, dir.prefix());
             std::string shown;
             for (std::size_t i = 0; i + 1 < command.size(); ++i) shown += command[i] + " ";
             EXPECT_LE(m.exitCode, 1) << shape.name << ": " << shown;
-            // Under Wine, MSXML's tree alone takes up to about 340 MB.
-            EXPECT_LT(m.seconds, UnderWine() ? 20.0 : 10.0) << shape.name << ": " << shown;
+            EXPECT_LT(m.seconds, 10.0) << shape.name << ": " << shown;
             EXPECT_GT(m.peakKiB, 0u) << shape.name << ": " << shown;
-            EXPECT_LT(m.peakKiB, (UnderWine() ? 400u : 200u) * 1024) << shape.name << ": " << shown;
+            EXPECT_LT(m.peakKiB, 200u * 1024) << shape.name << ": " << shown;
             std::printf("%-32s %-36s %6.2f s %7zu KiB\n", shape.name, shown.c_str(), m.seconds, m.peakKiB);
         }
     }

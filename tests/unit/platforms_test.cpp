@@ -1,8 +1,7 @@
 // Files on which the Linux and the Windows builds once disagreed, or agreed
-// on a wrong answer: each platform's reader must give the answer and the
-// rows listed. Where Wine's reader differs from the platform's own and no
-// code of ours can mend it, the case is skipped under Wine with the reason,
-// never passed.
+// on a wrong answer: each platform must give the answer and the rows listed.
+// Where Wine's code pages differ from the platform's own and no code of ours
+// can mend it, the case is skipped under Wine with the reason, never passed.
 #include "Installation.h"
 #include "support/CaseName.h"
 #include "support/TestPlatform.h"
@@ -20,7 +19,7 @@ struct PlatformCase {
     std::vector<std::u16string> subApps;  // module file names, in Unicode
     std::int32_t answer;
     std::size_t rows;  // 0: the file is refused
-    const char* wineLimit = nullptr;
+    const char* wineLimit = nullptr;  // why Wine, and not the platform, may answer otherwise
 };
 
 class PlatformTest : public InstallationTest, public ::testing::WithParamInterface<PlatformCase> {};
@@ -114,9 +113,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Names are qualified names; an undeclared prefix breaks the
         // namespaces rule, and so do two attributes of one expanded name.
         PlatformCase{"UndeclaredPrefixBesideVer", "<r><m name=\"a.dll\" u:ver=\"2\" ver=\"1\"/></r>", {u"a.dll"}, 1,
-                     0, "Wine's MSXML drops an undeclared prefix and loads the file"},
+                     0},
         PlatformCase{"UndeclaredPrefixBesideName", "<r><m u:name=\"x\" name=\"a.dll\" ver=\"2\"/></r>", {u"a.dll"}, 1,
-                     0, "Wine's MSXML drops an undeclared prefix and loads the file"},
+                     0},
         PlatformCase{"DeclaredPrefixIsAnotherName",
                      "<r xmlns:u=\"urn:u\"><m u:name=\"x\" name=\"a.dll\" ver=\"2\"/></r>", {u"a.dll"}, 2, 1},
         PlatformCase{"DeclaredPrefixAfterTheNamesIsAnotherName",
@@ -185,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {u"a.dll"}, 1, 0},
         // Each CDATA section is a row.
         PlatformCase{"AdjacentCData", "<r><m name=\"a.dll\" ver=\"2\"/><![CDATA[a]]><![CDATA[b]]></r>", {u"a.dll"}, 2,
-                     3, "Wine's MSXML merges adjacent CDATA sections into one node"},
+                     3},
         // Declared encodings.
         PlatformCase{"Latin1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><m name=\"caf\xE9.dll\" ver=\"2\"/></r>",
                      {u"caf\u00E9.dll"}, 2, 1},

@@ -20,8 +20,9 @@ struct Loaded {
 };
 
 // Loads path, and checks that the load printed nothing and took under two
-// seconds, hostile files included; under Wine, whose MSXML builds a whole
-// tree on an emulated platform, under ten.
+// seconds, hostile files included; under the sanitizers, and under Wine,
+// whose bound is ten (an emulated platform, its tests side by side on few
+// cores), under ten.
 inline Loaded LoadQuietly(const std::string& path)
 {
     Loaded loaded;
@@ -30,7 +31,7 @@ inline Loaded LoadQuietly(const std::string& path)
     loaded.document = xml::LoadDocument(path, &loaded.status);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(stderrText.Text(), "") << path;
-    EXPECT_LT(took, std::chrono::seconds(UnderWine() || Sanitized() ? 10 : 2)) << path;
+    EXPECT_LT(took, std::chrono::seconds(Sanitized() || UnderWine() ? 10 : 2)) << path;
     return loaded;
 }
 

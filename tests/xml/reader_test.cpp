@@ -252,8 +252,6 @@ struct SequenceCase {
     const char* name;
     const char* text;
     std::vector<xml::NodeKind> kinds;
-    const char* wineLimit = nullptr;  // how Wine's reader differs, where it does
-    std::size_t rowsPerPiece = 1;
 };
 
 class SequenceTest : public ::testing::TestWithParam<SequenceCase> {};
@@ -265,9 +263,6 @@ TEST_P(SequenceTest, GivesEachNodeAsWritten)
     ASSERT_TRUE(loaded.document) << loaded.status.message;
     std::vector<xml::NodeKind> kinds;
     for (const xml::Node* row : Rows(loaded)) kinds.push_back(xml::KindOf(*row));
-    if (kinds != GetParam().kinds && GetParam().wineLimit != nullptr && UnderWine()) {
-        GTEST_SKIP() << "a limit of the test platform: " << GetParam().wineLimit;
-    }
     EXPECT_EQ(kinds, GetParam().kinds);
 }
 
@@ -276,8 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
     XmlReader, SequenceTest,
     ::testing::Values(
         SequenceCase{"CDataBesideCData", "<P><r name=\"x.dll\" ver=\"2\"/><![CDATA[a]]><![CDATA[b]]></P>",
-                     {K::Element, K::CData, K::CData},
-                     "Wine's MSXML merges adjacent CDATA sections into one node"},
+                     {K::Element, K::CData, K::CData}},
         SequenceCase{"TextBesideCData", "<P>a<![CDATA[b]]>c</P>", {K::Text, K::CData, K::Text}},
         SequenceCase{"TextSplitByAComment", "<P>a<!--c-->b</P>", {K::Text, K::Comment, K::Text}},
         SequenceCase{"TextWithReferencesIsOne", "<P>a&amp;b&#65;c</P>", {K::Text}},
@@ -444,7 +438,6 @@ struct WorstCase {
     std::string piece;
     bool loads;
     std::string head = "<r>", tail = "</r>";
-    const char* wineLimit = nullptr;  // how Wine's reader differs, where it does
     std::size_t rowsPerPiece = 1;
 };
 
@@ -462,9 +455,6 @@ TEST_P(WorstCaseTest, LoadsOrFailsQuickly)
     const Loaded loaded = LoadText(dir, text);
     ASSERT_EQ(static_cast<bool>(loaded.document), GetParam().loads) << loaded.status.message;
     if (!loaded.document) return;
-    if (Rows(loaded).size() != count * GetParam().rowsPerPiece && GetParam().wineLimit != nullptr && UnderWine()) {
-        GTEST_SKIP() << "a limit of the test platform: " << GetParam().wineLimit;
-    }
     EXPECT_EQ(Rows(loaded).size(), count * GetParam().rowsPerPiece);
 }
 
@@ -472,15 +462,14 @@ INSTANTIATE_TEST_SUITE_P(
     XmlReader, WorstCaseTest,
     ::testing::Values(WorstCase{"EmptyElements", "<a/>", true}, WorstCase{"Comments", "<!---->", true},
                       WorstCase{"ProcessingInstructions", "<?a?>", true},
-                      WorstCase{"CDataSections", "<![CDATA[]]>", true, "<r>", "</r>",
-                                "Wine's MSXML merges adjacent CDATA sections into one node"},
+                      WorstCase{"CDataSections", "<![CDATA[]]>", true},
                       WorstCase{"NamespaceDeclarations", "<a xmlns:p=\"u\" p:b=\"\"/>", true},
                       WorstCase{"NestedElements", "<a><b/></a>", true},
                       WorstCase{"ManyAttributesOnOneElement", " a=\"\"", false, "<r><m", "/></r>"},
-                      WorstCase{"TextAndElements", "x<a/>", true, "<r>", "</r>", nullptr, 2},
-                      WorstCase{"TextAndComments", "x<!---->", true, "<r>", "</r>", nullptr, 2},
-                      WorstCase{"TextAndProcessingInstructions", "x<?a?>", true, "<r>", "</r>", nullptr, 2},
-                      WorstCase{"TextAndCDataSections", "x<![CDATA[]]>", true, "<r>", "</r>", nullptr, 2},
+                      WorstCase{"TextAndElements", "x<a/>", true, "<r>", "</r>", 2},
+                      WorstCase{"TextAndComments", "x<!---->", true, "<r>", "</r>", 2},
+                      WorstCase{"TextAndProcessingInstructions", "x<?a?>", true, "<r>", "</r>", 2},
+                      WorstCase{"TextAndCDataSections", "x<![CDATA[]]>", true, "<r>", "</r>", 2},
                       // A processing instruction that holds what would start a
                       // comment, if it ended at its first '>'.
                       WorstCase{"ManyAttributesAfterAProcessingInstruction", " a=\"\"", false, "<?x > <!-- ?><r><m",
@@ -559,7 +548,6 @@ TEST(XmlReader, RefusesANamespaceErrorAfterTheDocumentElement)
     const Loaded loaded = LoadText(dir, "<r><m name=\"a\"/></r><?ab?>");
     ASSERT_TRUE(loaded.document) << loaded.status.message;
     EXPECT_EQ(Rows(loaded).size(), 1u);
-    if (UnderWine()) GTEST_SKIP() << "a limit of the test platform: Wine's MSXML takes a colon in a target";
     for (const char* text : {"<r><m name=\"a\"/></r><?a:b?>", "<r><m name=\"a\"/></r>\n<!---->\n<?a:b c?>\n"}) {
         const Loaded refused = LoadText(dir, text);
         EXPECT_FALSE(refused.document) << text;

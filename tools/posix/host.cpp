@@ -28,7 +28,7 @@ getPortalInVersion_t LoadPortalInVersion()
 
 // A program here takes its code page from the environment's locale, and
 // the library reads the host's code page from there.
-void InitHostThread() { std::setlocale(LC_ALL, ""); }
+void InitHost() { std::setlocale(LC_ALL, ""); }
 
 void SetEnvironment(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
 

@@ -5,8 +5,6 @@
 
 #include <windows.h>
 
-#include <objbase.h>
-
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -25,8 +23,9 @@ getPortalInVersion_t LoadPortalInVersion()
     return reinterpret_cast<getPortalInVersion_t>(reinterpret_cast<void*>(query));
 }
 
-// The host initialises COM on the threads it queries from.
-void InitHostThread() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+// A program here has its code page from the system, as the library reads
+// it; the library needs nothing of COM, so nothing is set up.
+void InitHost() {}
 
 void SetEnvironment(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
 

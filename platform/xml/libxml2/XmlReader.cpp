@@ -743,7 +743,7 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     if (allocations.failed()) return Fail(status, LoadError::OutOfMemory);
     if (load.documentType) return Fail(status, LoadError::DocumentType);
     // A prefix that no declaration binds, or two attributes of one expanded
-    // name, break the namespaces rule: such a file is refused, as by MSXML.
+    // name, break the namespaces rule: such a file is refused.
     if (quiet.failed() && load.refusal == nullptr) load.refusal = "bytes that are not text in the file's encoding";
     if (ctxt->wellFormed == 0 || ctxt->nsWellFormed == 0 || load.refusal != nullptr || !load.documentElementClosed) {
         if (status != nullptr) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -84,22 +85,30 @@ TEST_F(LoadingTest, TheFunctionRemovesItsOwnArguments)
     FreeLibrary(library);
 }
 
-TEST_F(LoadingTest, AThreadWithoutCOMAnswers1)
+// The library needs nothing of COM: a thread without it, one in a
+// single-threaded apartment and one in the multithreaded apartment all read
+// the portal version file, and answer as the thread the tests run on.
+TEST_F(LoadingTest, AThreadInAnyStateOfCOMGetsTheWholeAnswer)
 {
     HMODULE library = Load();
     ASSERT_NE(library, nullptr);
     const Query query = Lookup(library, "getPortalInVersion");
     const std::string root = dir.prefix();
     EXPECT_EQ(query(root.c_str(), 0), 2);
-    std::int32_t answer = 0;
-    std::thread([&] { answer = query(root.c_str(), 0); }).join();
-    EXPECT_EQ(answer, 1);
-    std::thread([&] {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        answer = query(root.c_str(), 0);
-        CoUninitialize();
-    }).join();
-    EXPECT_EQ(answer, 2);
+    for (const char* state : {"none", "sta", "mta"}) {
+        std::int32_t answer = 0;
+        bool started = true;
+        std::thread([&] {
+            const std::string_view s = state;
+            const bool com = s != "none";
+            if (com) started = SUCCEEDED(CoInitializeEx(nullptr, s == "mta" ? COINIT_MULTITHREADED
+                                                                           : COINIT_APARTMENTTHREADED));
+            answer = query(root.c_str(), 0);
+            if (com && started) CoUninitialize();
+        }).join();
+        EXPECT_TRUE(started) << state;
+        EXPECT_EQ(answer, 2) << state;
+    }
     FreeLibrary(library);
 }
 

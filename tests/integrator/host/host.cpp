@@ -55,9 +55,10 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
 #if defined(_WIN32)
-    // sta, mta: COM on the calling thread; none: no COM in the process;
-    // implicit: none on the calling thread, while another thread holds the
-    // multithreaded apartment, which the calling thread then belongs to.
+    // The same answers in every state of COM a host may be in. sta, mta: COM
+    // on the calling thread; none: no COM in the process; implicit: none on
+    // the calling thread, while another thread holds the multithreaded
+    // apartment, which the calling thread then belongs to.
     const std::string model = argc > 2 ? argv[2] : "sta";
     std::promise<void> started, done;
     std::thread holder;
