@@ -5,6 +5,7 @@
 #include "support/CaseName.h"
 #include "support/Run.h"
 #include "support/TempDir.h"
+#include "support/TestPlatform.h"
 
 #include <gtest/gtest.h>
 
