@@ -141,7 +141,6 @@ std::string LoadErrorText(const xml::LoadStatus& status)
     case xml::LoadError::TooLarge: return "larger than 4 MiB";
     case xml::LoadError::Unreadable: return "cannot be read";
     case xml::LoadError::DocumentType: return "it has a document type declaration";
-    case xml::LoadError::Unavailable: return "the XML reader is not available on this thread";
     case xml::LoadError::ReadFailed: return OneLine("its rows could not be read: " + status.message);
     case xml::LoadError::OutOfMemory: return "out of memory";
     case xml::LoadError::ConverterFailed: return OneLine(status.message);

@@ -40,7 +40,6 @@ enum class LoadError {
     Unreadable,     // exists, but cannot be read
     DocumentType,   // carries a document type declaration
     NotWellFormed,  // not XML, an empty file included
-    Unavailable,    // the parser cannot be started on this thread
     ReadFailed,     // parsed, but its rows could not be read through
     OutOfMemory,    // memory ran out while the file was read or parsed: no
                     // fault of the file's
