@@ -154,7 +154,7 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
     // after it, before any row has changed, they go here.
     AnsiString& text = PortalVerTable.Text;
     const std::size_t start = text.size();
-    const auto failed = [&text, start](bool result) noexcept {
+    const auto failed = [&](bool result) noexcept {
         text.resize(std::min(text.size(), start));
         return result;
     };
