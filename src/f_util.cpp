@@ -161,11 +161,11 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
     try {
         static constexpr std::string_view kNames[] = {"name", "ver"};
         const xml::ValueStore store{text, kNames};
-        const xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &store);
+        xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &store);
         if (!document) return false;
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) return failed(ReadFailed(Status, "the document has no document element"));
-        const std::vector<const xml::Node*> rows = xml::ChildNodes(*document, *root);
+        std::vector<const xml::Node*> rows = xml::ChildNodes(*document, *root);
         // Room first, so that the rows and their keys stay as many.
         PortalVerTable.Rows.reserve(rows.size());
         PortalVerTable.NameKeys.reserve(rows.size());
@@ -189,7 +189,15 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             }
             // A row changes only once its texts are all there.
             PortalVerTable.Rows[i] = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
-            PortalVerTable.NameKeys[i] = NameKey(std::string_view(text.data() + name.at, name.length));
+        }
+        // The reader's rows go before the keys are made, so that the two
+        // never take memory at once; the keys' room is there already.
+        const std::size_t count = rows.size();
+        std::vector<const xml::Node*>().swap(rows);
+        document.reset();
+        for (std::size_t i = 0; i < count; ++i) {
+            const TInfo& row = PortalVerTable.Rows[i];
+            PortalVerTable.NameKeys[i] = NameKey(std::string_view(text.data() + row.NameAt, row.NameLength));
         }
         // Every row is the new file's now: the old texts go.
         PortalVerTable.Text.erase(0, start);
