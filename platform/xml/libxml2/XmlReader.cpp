@@ -809,6 +809,38 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 
 namespace {
 
+// Of a row, where its element children stand in Document::nested.
+std::pair<std::size_t, std::size_t> NestedOf(const Document& document, const Node& node)
+{
+    const auto row = static_cast<std::uint32_t>(&node - document.rows.data());
+    const auto [first, last] = std::equal_range(document.nestedRow.begin(), document.nestedRow.end(), row);
+    return {static_cast<std::size_t>(first - document.nestedRow.begin()),
+            static_cast<std::size_t>(last - document.nestedRow.begin())};
+}
+
+bool IsRow(const Document& document, const Node& node)
+{
+    return &node >= document.rows.data() && &node < document.rows.data() + document.rows.size();
+}
+
+}  // namespace
+
+std::size_t ChildCount(const Document& document, const Node& node)
+{
+    if (&node == &document.root) return document.rows.size();
+    if (!IsRow(document, node)) return 0;
+    const auto [first, last] = NestedOf(document, node);
+    return last - first;
+}
+
+const Node& ChildAt(const Document& document, const Node& node, std::size_t i)
+{
+    if (&node == &document.root) return document.rows[i];
+    return document.nested[NestedOf(document, node).first + i];
+}
+
+namespace {
+
 std::string_view NameOf(const Document& document, const AttributeText& attribute)
 {
     const Span name = document.names[attribute.name];
