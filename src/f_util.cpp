@@ -161,22 +161,23 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
     try {
         static constexpr std::string_view kNames[] = {"name", "ver"};
         const xml::ValueStore store{text, kNames};
-        const xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &store);
+        xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &store);
         if (!document) return false;
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) return failed(ReadFailed(Status, "the document has no document element"));
-        const std::vector<const xml::Node*> rows = xml::ChildNodes(*document, *root);
+        // Read one by one: a list of the rows would take memory beside the
+        // reader's rows and the table's at once.
+        const std::size_t count = xml::ChildCount(*document, *root);
         // Room first, so that the rows and their keys stay as many.
-        PortalVerTable.Rows.reserve(rows.size());
-        PortalVerTable.NameKeys.reserve(rows.size());
-        PortalVerTable.Rows.resize(rows.size());
-        PortalVerTable.NameKeys.resize(rows.size());
+        PortalVerTable.Rows.reserve(count);
+        PortalVerTable.NameKeys.reserve(count);
+        PortalVerTable.Rows.resize(count);
         // A missing attribute reads as empty text, so that a comment or
         // other non-element row does no harm; the reader gives the values in
         // the host's code page.
         std::optional<xml::TextSpan> found[std::size(kNames)];
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            xml::StoredAttributes(*document, *rows[i], found);
+        for (std::size_t i = 0; i < count; ++i) {
+            xml::StoredAttributes(*document, xml::ChildAt(*document, *root, i), found);
             const xml::TextSpan name = found[0].value_or(xml::TextSpan{text.size(), 0});
             xml::TextSpan ver = found[1].value_or(xml::TextSpan{text.size(), 0});
             // Nearly every row says "1" or "2", which stays as it is; any
@@ -189,7 +190,15 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             }
             // A row changes only once its texts are all there.
             PortalVerTable.Rows[i] = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
-            PortalVerTable.NameKeys[i] = NameKey(std::string_view(text.data() + name.at, name.length));
+        }
+        // The reader's rows go before the keys are made, so that the two
+        // never take memory at once; the keys' room is there already, and
+        // growing into it cannot fail.
+        document.reset();
+        PortalVerTable.NameKeys.resize(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const TInfo& row = PortalVerTable.Rows[i];
+            PortalVerTable.NameKeys[i] = NameKey(std::string_view(text.data() + row.NameAt, row.NameLength));
         }
         // Every row is the new file's now: the old texts go.
         PortalVerTable.Text.erase(0, start);

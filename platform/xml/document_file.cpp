@@ -40,7 +40,11 @@ LoadError FromFileError(FileError error)
 
 }  // namespace
 
-DocumentPtr ParseDocument(std::string_view content, LoadStatus* status, Positions positions, const ValueStore* store)
+namespace {
+
+// ParseDocument's work; discardRead as ParseScanned's.
+DocumentPtr Parse(std::string_view content, LoadStatus* status, Positions positions, const ValueStore* store,
+                  bool discardRead)
 {
     try {
         if (status != nullptr) *status = LoadStatus{};
@@ -48,12 +52,22 @@ DocumentPtr ParseDocument(std::string_view content, LoadStatus* status, Position
         std::size_t rows = 0;
         auto refusal = std::get_if<Refusal>(&decoded) != nullptr ? std::optional(std::get<Refusal>(decoded))
                                                                  : Prescan(std::get<DecodedText>(decoded).text(), &rows);
-        if (!refusal) return ParseScanned(std::get<DecodedText>(decoded), status, positions, store, rows);
+        if (!refusal) {
+            return ParseScanned(std::get<DecodedText>(decoded), status, positions, store, rows, discardRead);
+        }
         if (status != nullptr) DescribeParseError(*status, 0, 0, std::move(refusal->reason));
         return Fail(status, refusal->error());
     } catch (...) {
         return FailWithCurrentException(status);
     }
+}
+
+}  // namespace
+
+DocumentPtr ParseDocument(std::string_view content, LoadStatus* status, Positions positions, const ValueStore* store)
+{
+    // The caller's text is the caller's to read again.
+    return Parse(content, status, positions, store, false);
 }
 
 std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* status)
@@ -68,8 +82,10 @@ std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* st
 DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions positions, const ValueStore* store)
 {
     try {
+        // The file's bytes are this load's alone, and once parsed read again
+        // by nothing: the parse may give their pages back as it goes.
         const auto content = ReadDocumentFile(path, status);
-        return content ? ParseDocument(content->view(), status, positions, store) : nullptr;
+        return content ? Parse(content->view(), status, positions, store, true) : nullptr;
     } catch (...) {
         return FailWithCurrentException(status);
     }

@@ -31,6 +31,12 @@ struct FileBytes {
 // As ReadRegularFile, into bytes of its own.
 std::optional<FileBytes> ReadRegularFileBytes(const AnsiString& path, std::size_t maxBytes, FileError* error = nullptr);
 
+// Gives the whole pages between begin and end back to the system, keeping
+// the memory itself: bytes that their owner will never read again (a file's
+// text once the parser has copied it), which then hold anything. A page that
+// the range only touches stays. Where the system cannot, nothing changes.
+void DiscardBytes(char* begin, char* end) noexcept;
+
 // All of standard input, if it holds at most maxBytes: read to its end, as a
 // pipe has no size to look at first. A read that fails is Unreadable, with
 // the system's reason in LastSystemError(), never taken for the end.

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +72,15 @@ std::optional<FileBytes> ReadRegularFileBytes(const AnsiString& path, std::size_
         while (n < 0 && errno == EINTR);
         return static_cast<long long>(n);
     });
+}
+
+void DiscardBytes(char* begin, char* end) noexcept
+{
+    static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+    // Private pages given up read as zeros when next touched.
+    if (from < to) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 std::optional<FileStamp> StampOf(const AnsiString& path)

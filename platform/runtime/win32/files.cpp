@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 const char kPathSeparator = '\\';
 
 bool FileExists(const AnsiString& fileName)
@@ -61,6 +63,21 @@ std::optional<FileBytes> ReadRegularFileBytes(const WideString& path, std::size_
 }
 
 }  // namespace
+
+void DiscardBytes(char* begin, char* end) noexcept
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const auto page = static_cast<std::uintptr_t>(system.dwPageSize);
+    const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+    const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+    if (from >= to) return;
+    // The pages' contents are of no more interest, and so leave the working
+    // set at once rather than when the system next trims it; unlocking pages
+    // that are not locked does that, and fails by design.
+    void* const at = reinterpret_cast<void*>(from);
+    if (VirtualAlloc(at, to - from, MEM_RESET, PAGE_READWRITE) != nullptr) VirtualUnlock(at, to - from);
+}
 
 std::optional<FileBytes> ReadRegularFileBytes(const AnsiString& path, std::size_t maxBytes, FileError* error)
 {

@@ -629,9 +629,21 @@ void ProcessingInstruction(void* userData, const xmlChar*, const xmlChar*)
 // two bytes or more). Nor does one end between the "?" and ">" that close a
 // processing instruction: there libxml2 looks past the "?" without reading
 // more, and finds no end.
+// What the parser has not yet read, and where the text may be given back
+// behind it.
+struct Unread {
+    std::string_view rest;
+    char* discardFrom = nullptr;  // null where the text is not the load's to give back
+};
+
+// Pages are given back once this much has been read past them: a call for
+// every piece would cost more than the pages.
+constexpr std::size_t kDiscardEvery = 64 * 1024;
+
 int ReadPiece(void* unread, char* buffer, int length)
 {
-    std::string_view& rest = *static_cast<std::string_view*>(unread);
+    Unread& state = *static_cast<Unread*>(unread);
+    std::string_view& rest = state.rest;
     std::size_t size = std::min(rest.size(), static_cast<std::size_t>(std::max(length, 0)));
     if (size > 1 && size < rest.size() &&
         (static_cast<unsigned char>(rest[size]) >= 0xC0 || (rest[size] == '>' && rest[size - 1] == '?'))) {
@@ -639,6 +651,12 @@ int ReadPiece(void* unread, char* buffer, int length)
     }
     std::memcpy(buffer, rest.data(), size);
     rest.remove_prefix(size);
+    // The parser holds its own copy of what it has read.
+    if (state.discardFrom != nullptr && static_cast<std::size_t>(rest.data() - state.discardFrom) >= kDiscardEvery) {
+        char* const read = const_cast<char*>(rest.data());
+        DiscardBytes(state.discardFrom, read);
+        state.discardFrom = read;
+    }
     return static_cast<int>(size);
 }
 
@@ -690,7 +708,7 @@ private:
 }  // namespace
 
 DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, const ValueStore* store,
-                         std::size_t rows)
+                         std::size_t rows, bool discardRead)
 {
     const AllocationWatch allocations;
     xmlInitParser();
@@ -708,6 +726,12 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     document->rows.reserve(rows);
     if (positions == Positions::Keep) document->rowPositions.reserve(rows);
     if (store != nullptr) document->storedValues.reserve(rows * store->names.size());
+    // The values take at most about the file's text (decoding '&' and
+    // converting to the host's code page shorten them, or nearly always do):
+    // room for that once, rather than a copy of them at every doubling, which
+    // for a moment holds them twice. The room that they do not fill is never
+    // touched, and so takes no memory of the system's.
+    if (store != nullptr) values.reserve(values.size() + content.size());
     // The parser reads content a piece at a time, as it needs it, rather
     // than from a copy of the whole. No tree is built, so there is no
     // document to free.
@@ -717,7 +741,9 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     *ctxt->sax = Callbacks();
     // (libxml2's own xmlCreateIOParserCtxt leaks the buffer when it runs
     // out of memory.)
-    std::string_view unread = content;
+    // The text's memory is the load's own where discardRead: a const view of
+    // it is all that the decoding gives.
+    Unread unread{content, discardRead && positions == Positions::Skip ? const_cast<char*>(content.data()) : nullptr};
     xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateIO(ReadPiece, nullptr, &unread, XML_CHAR_ENCODING_UTF8);
     if (buffer == nullptr) return Fail(status, LoadError::OutOfMemory);
     const xmlParserInputPtr input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_UTF8);
@@ -779,6 +805,38 @@ std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
         }
     }
     return children;
+}
+
+namespace {
+
+// Of a row, where its element children stand in Document::nested.
+std::pair<std::size_t, std::size_t> NestedOf(const Document& document, const Node& node)
+{
+    const auto row = static_cast<std::uint32_t>(&node - document.rows.data());
+    const auto [first, last] = std::equal_range(document.nestedRow.begin(), document.nestedRow.end(), row);
+    return {static_cast<std::size_t>(first - document.nestedRow.begin()),
+            static_cast<std::size_t>(last - document.nestedRow.begin())};
+}
+
+bool IsRow(const Document& document, const Node& node)
+{
+    return &node >= document.rows.data() && &node < document.rows.data() + document.rows.size();
+}
+
+}  // namespace
+
+std::size_t ChildCount(const Document& document, const Node& node)
+{
+    if (&node == &document.root) return document.rows.size();
+    if (!IsRow(document, node)) return 0;
+    const auto [first, last] = NestedOf(document, node);
+    return last - first;
+}
+
+const Node& ChildAt(const Document& document, const Node& node, std::size_t i)
+{
+    if (&node == &document.root) return document.rows[i];
+    return document.nested[NestedOf(document, node).first + i];
 }
 
 namespace {
