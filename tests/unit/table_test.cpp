@@ -385,3 +385,27 @@ TEST_F(TableTest, AReloadHoldsTheNewFilesTextsAlone)
 }
 
 }  // namespace
+
+namespace {
+
+// A file many times the pieces that the reader hands the parser, and the
+// stretches behind the parser that it gives back as it goes: every row, the
+// last included, is read as written, in UTF-8 and in a file decoded at the
+// door.
+TEST_F(TableTest, StoresEveryRowOfALongFile)
+{
+    for (const char* encoding : {"UTF-8", "windows-1252"}) {
+        std::string xml = std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>\n<r>\n";
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (int i = 0; i < 30000; ++i) {
+            expected.emplace_back("KxModule" + std::to_string(i) + ".dll", i % 3 == 0 ? "2" : "1");
+            xml += "  " + Row(expected.back().first, expected.back().second) + "\n";
+        }
+        xml += "</r>\n";
+        ASSERT_GT(xml.size(), 1000000u);
+        ASSERT_TRUE(Load(xml)) << encoding;
+        EXPECT_EQ(Rows(), expected) << encoding;
+    }
+}
+
+}  // namespace
