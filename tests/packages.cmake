@@ -342,6 +342,44 @@ if(stand_ins)
   message(FATAL_ERROR "the integrator's package holds a module library: ${stand_ins}")
 endif()
 check_package(${name}-tools "${tools}")
+# BUILDINFO lists the Debian packages the build used as a Debian
+# .buildinfo does, sorted, each at the version dpkg-query gives, and among
+# them those that decide the bytes.
+file(READ "${work}/unpacked-${name}/${name}/BUILDINFO" info)
+if(NOT info MATCHES "\n\nInstalled-Build-Depends:\n((  ?[a-z0-9][a-z0-9+.-]+ \\(= [^)\n]+\\),\n)* [a-z0-9][a-z0-9+.-]+ \\(= [^)\n]+\\)\n)$")
+  message(FATAL_ERROR "${name}/BUILDINFO has no Installed-Build-Depends list at its end:\n${info}")
+endif()
+string(REGEX MATCHALL "[^ \n]+ \\(= [^)\n]+\\)" depends "${CMAKE_MATCH_1}")
+set(sorted ${depends})
+list(SORT sorted)
+list(REMOVE_DUPLICATES sorted)
+if(NOT sorted STREQUAL depends)
+  message(FATAL_ERROR "${name}/BUILDINFO's Installed-Build-Depends are not sorted, or repeat one: ${depends}")
+endif()
+set(listed "")
+foreach(entry IN LISTS depends)
+  string(REGEX REPLACE " .*$" "" package "${entry}")
+  string(REGEX REPLACE "^[^ ]+ \\(= (.*)\\)$" "\\1" version "${entry}")
+  execute_process(COMMAND dpkg-query -W "-f=\${Version}\n" "${package}" OUTPUT_VARIABLE installed RESULT_VARIABLE rc)
+  string(REPLACE "\n" ";" installed "${installed}")
+  if(NOT rc EQUAL 0 OR NOT version IN_LIST installed)
+    message(FATAL_ERROR "${name}/BUILDINFO lists ${package} ${version}; dpkg-query gives [${installed}] (status ${rc})")
+  endif()
+  list(APPEND listed "${package}")
+endforeach()
+if(PLATFORM STREQUAL "win32")
+  set(needed g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix gcc-mingw-w64-i686-posix-runtime binutils-mingw-w64-i686
+             mingw-w64-i686-dev mingw-w64-common cmake ninja-build dpkg-dev libxml2-dev)
+else()
+  set(needed g++-12 gcc-12 libstdc++-12-dev binutils binutils-x86-64-linux-gnu libc6-dev linux-libc-dev cmake
+             ninja-build libxml2-dev)
+endif()
+foreach(package IN LISTS needed)
+  if(NOT package IN_LIST listed)
+    message(FATAL_ERROR "${name}/BUILDINFO's Installed-Build-Depends lack ${package}: [${listed}]")
+  endif()
+endforeach()
+
 # On Linux every shipped binary has a build ID, and the symbols package
 # holds .build-id/xx/rest.debug for each, a link to that binary's debug
 # file (the same library shipped twice has one).
