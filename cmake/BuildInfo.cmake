@@ -24,13 +24,14 @@ endif()
 # compiler itself runs, includes and links (its own programs, the C and C++
 # headers a file of ours includes, the start-up files, the C and C++
 # libraries, and on Windows the Windows headers and import libraries). Made
-# again only when those files or the system's packages changed: dpkg takes
-# a while to search its file lists.
+# again only when those files, the system's packages or this script
+# changed: dpkg takes a while to search its file lists.
 set(depends "")
 if(EXISTS "${OUT}/toolchain" AND EXISTS /var/lib/dpkg/status)
   file(READ "${OUT}/toolchain" toolchain)
   file(SHA256 /var/lib/dpkg/status status)
-  string(SHA256 key "${toolchain}${status}")
+  file(SHA256 "${CMAKE_CURRENT_LIST_FILE}" script)
+  string(SHA256 key "${toolchain}${status}${script}")
   if(EXISTS "${OUT}/depends" AND EXISTS "${OUT}/depends.key")
     file(READ "${OUT}/depends.key" old_key)
     if(old_key STREQUAL key)
