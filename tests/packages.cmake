@@ -542,14 +542,17 @@ if(NOT PLATFORM STREQUAL "win32")
   if(NOT symbols-gdb IN_LIST BLOCK_NAMES)
     message(FATAL_ERROR "INTEGRATING.md has no block symbols-gdb")
   endif()
+  # Both through paths that hold a blank.
   file(MAKE_DIRECTORY "${work}/no symbols")
-  foreach(directory IN ITEMS "${symbols_root}" "${work}/no symbols")
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env "SYMBOLS=${directory}" "PKG=${work}/unpacked-${name}/${name}"
+  file(CREATE_LINK "${symbols_root}" "${work}/the symbols" SYMBOLIC)
+  file(CREATE_LINK "${work}/unpacked-${name}/${name}" "${work}/the package" SYMBOLIC)
+  foreach(directory IN ITEMS "${work}/the symbols" "${work}/no symbols")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "SYMBOLS=${directory}" "PKG=${work}/the package"
                             DEBUGINFOD_URLS= sh -ec "${block_symbols-gdb}"
                     WORKING_DIRECTORY "${work}" OUTPUT_VARIABLE where ERROR_VARIABLE error RESULT_VARIABLE rc)
-    if(directory STREQUAL symbols_root AND (NOT rc EQUAL 0 OR NOT where MATCHES "Line [0-9]+ of \"[^\"]*src/f_util\\.cpp\""))
+    if(directory MATCHES "the symbols$" AND (NOT rc EQUAL 0 OR NOT where MATCHES "Line [0-9]+ of \"[^\"]*src/f_util\\.cpp\""))
       message(FATAL_ERROR "gdb with the symbols package as its debug file directory gave [${where}] (status ${rc}): ${error}")
-    elseif(NOT directory STREQUAL symbols_root AND where MATCHES "Line [0-9]+ of")
+    elseif(directory MATCHES "no symbols$" AND where MATCHES "Line [0-9]+ of")
       message(FATAL_ERROR "gdb found the library's lines without the symbols package: [${where}]")
     endif()
   endforeach()
