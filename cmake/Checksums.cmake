@@ -3,9 +3,14 @@
 # checks, names the top folder after the package, and packs it again with
 # its files in sorted order and every time set to that of the commit the
 # source is at, so that the same build gives the same bytes from any cpack
-# run. Then writes SHA256SUMS of the packages beside them. CPack packs a
-# component's files from its own list, so a file added before packing would
-# not be packed; the package is made again instead.
+# run. The symbols package names its two SBOM-symbols.spdx and
+# SHA256SUMS-symbols: its files are copied over the integrator's package,
+# whose own must survive that. Then writes the source archive of the commit
+# beside the packages, SHA256SUMS of them all, and, when the release maker
+# names a key in KX_SIGNING_KEY, SHA256SUMS.asc, its signature, with the
+# key's public part. CPack packs a component's files from its own list, so a
+# file added before packing would not be packed; the package is made again
+# instead.
 cmake_minimum_required(VERSION 3.25)
 set(time 315532800)  # 1980-01-01, the earliest a zip file can hold
 find_program(git git)
@@ -144,13 +149,13 @@ function(write_sbom root top files)
                                  "PackageComment: <text>${comment}; ${origin}</text>\n${extra}${relationships}\n")
   endforeach()
 
-  file(WRITE "${root}/SBOM.spdx"
+  file(WRITE "${root}/${sbom}"
     "SPDXVersion: SPDX-2.3\nDataLicense: CC0-1.0\nSPDXID: SPDXRef-DOCUMENT\nDocumentName: ${top}\n"
     "DocumentNamespace: https://spdx.org/spdxdocs/${top}-${namespace}\n"
     "Creator: Tool: KxMorvVer-cpack\nCreated: ${created}\n\n"
     "PackageName: ${CPACK_PACKAGE_NAME}\nSPDXID: SPDXRef-Package-KxMorvVer\nPackageVersion: ${CPACK_PACKAGE_VERSION}\n"
     "PackageDownloadLocation: NOASSERTION\nFilesAnalyzed: true\n"
-    "PackageVerificationCode: ${code} (excludes: ./SBOM.spdx, ./SHA256SUMS)\n"
+    "PackageVerificationCode: ${code} (excludes: ./${sbom}, ./${sums_file})\n"
     "PackageLicenseConcluded: NOASSERTION\nPackageLicenseDeclared: MIT\nPackageLicenseInfoFromFiles: NOASSERTION\n"
     "PackageCopyrightText: NOASSERTION\n"
     "Relationship: SPDXRef-DOCUMENT DESCRIBES SPDXRef-Package-KxMorvVer\n\n"
@@ -179,16 +184,22 @@ foreach(package IN LISTS packages)
   endif()
   file(GLOB_RECURSE files RELATIVE "${work}/${top}" "${work}/${top}/*")
   list(SORT files)
+  set(sbom SBOM.spdx)
+  set(sums_file SHA256SUMS)
+  if(top MATCHES "-symbols$")
+    set(sbom SBOM-symbols.spdx)
+    set(sums_file SHA256SUMS-symbols)
+  endif()
   write_sbom("${work}/${top}" "${top}" "${files}")
-  list(APPEND files SBOM.spdx)
+  list(APPEND files ${sbom})
   list(SORT files)
   set(sums "")
   foreach(file IN LISTS files)
     file(SHA256 "${work}/${top}/${file}" hash)
     string(APPEND sums "${hash}  ${file}\n")
   endforeach()
-  file(WRITE "${work}/${top}/SHA256SUMS" "${sums}")
-  list(APPEND files SHA256SUMS)
+  file(WRITE "${work}/${top}/${sums_file}" "${sums}")
+  list(APPEND files ${sums_file})
   list(SORT files)
   list(TRANSFORM files PREPEND "${top}/")
   string(REPLACE ";" "\n" list "${files}")
@@ -209,6 +220,51 @@ foreach(package IN LISTS packages)
   file(SHA256 "${package}" hash)
   string(APPEND package_sums "${hash}  ${name}\n")
 endforeach()
+
+# The source archive: the tracked files the build was made from, as git
+# stores them, under one folder of the archive's name. A checkout with
+# changes gives a commit of its working tree that git keeps nowhere, made
+# with HEAD's dates and a fixed author so that its name, which the archive
+# records, is the same from every cpack run. git writes the entries in the
+# tree's order, owned by root, with the commit's time; gzip -n leaves the
+# name and time out of its header.
+set(source_name "${CPACK_PACKAGE_NAME}-${CPACK_PACKAGE_VERSION}-src")
+set(source_archive "${CPACK_PACKAGE_DIRECTORY}/${source_name}.tar.gz")
+file(REMOVE "${source_archive}")
+if(git AND EXISTS "${CPACK_KX_SOURCE_DIR}/.git")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env GIT_AUTHOR_NAME=KxMorvVer GIT_AUTHOR_EMAIL=kxmorvver@invalid
+                          GIT_COMMITTER_NAME=KxMorvVer GIT_COMMITTER_EMAIL=kxmorvver@invalid
+                          "GIT_AUTHOR_DATE=@${time} +0000" "GIT_COMMITTER_DATE=@${time} +0000"
+                          "${git}" -C "${CPACK_KX_SOURCE_DIR}" stash create
+                  OUTPUT_VARIABLE tree_commit OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+  if(tree_commit STREQUAL "")
+    set(tree_commit HEAD)
+  endif()
+  execute_process(COMMAND "${git}" -C "${CPACK_KX_SOURCE_DIR}" archive --format=tar "--prefix=${source_name}/"
+                          "${tree_commit}"
+                  COMMAND gzip -n -9
+                  OUTPUT_FILE "${source_archive}" COMMAND_ERROR_IS_FATAL ANY)
+  file(SHA256 "${source_archive}" hash)
+  string(APPEND package_sums "${hash}  ${source_name}.tar.gz\n")
+else()
+  message(WARNING "${CPACK_KX_SOURCE_DIR} is no git checkout: no source archive made")
+endif()
+
 # CPack copies the packages to where it was asked to put them once this
-# script has run.
+# script has run; what is not a package goes there directly.
 file(WRITE "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS" "${package_sums}")
+
+# The signature, by the key the release maker names (its fingerprint, or
+# anything gpg's --local-user takes), from the keyring of GNUPGHOME; and the
+# public key beside it, for the integrator's check by fingerprint.
+set(signature "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS.asc")
+set(public_key "${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_NAME}-signing-key.asc")
+file(REMOVE "${signature}" "${public_key}")
+if(NOT "$ENV{KX_SIGNING_KEY}" STREQUAL "")
+  find_program(gpg gpg REQUIRED)
+  execute_process(COMMAND "${gpg}" --batch --yes --armor --local-user "$ENV{KX_SIGNING_KEY}" --detach-sign
+                          --output "${signature}" "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND "${gpg}" --batch --armor --export "$ENV{KX_SIGNING_KEY}" OUTPUT_FILE "${public_key}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()

@@ -3,6 +3,10 @@
 add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
 if(WIN32)
   add_link_options(-Wl,--no-insert-timestamp)
+else()
+  # A build ID, which gdb and debuginfod find the debug file by; a hash of
+  # the image, so the same bytes give the same ID.
+  add_link_options(LINKER:--build-id=sha1)
 endif()
 # Run paths in the build tree relative to the module, not to the folder.
 set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
@@ -27,3 +31,27 @@ if(KX_DPKG_QUERY)
     set(KX_SYSTEM_PACKAGES ${kx_packages} CACHE INTERNAL "The system's Debian packages when CMake last ran")
   endif()
 endif()
+
+# The programs and files the build runs and reads that are not the
+# project's, written for BUILDINFO once the whole project is configured (the
+# resource compiler, libxml2 and the runtime DLLs are found after this file):
+# the Debian packages they come from decide the bytes.
+function(kx_record_toolchain)
+  set(files ${CMAKE_CXX_COMPILER} ${CMAKE_LINKER} ${CMAKE_AR} ${CMAKE_RANLIB} ${CMAKE_OBJCOPY} ${CMAKE_STRIP}
+            ${CMAKE_RC_COMPILER} ${CMAKE_MAKE_PROGRAM} ${CMAKE_COMMAND} ${CMAKE_ROOT}/Modules/CPack.cmake
+            ${KX_RUNTIME_DLLS})
+  if(LIBXML2_INCLUDE_DIR)
+    list(APPEND files ${LIBXML2_INCLUDE_DIR}/libxml/xmlversion.h ${LIBXML2_LIBRARY})
+  endif()
+  if(WIN32)
+    # It unpacks libxml2's Debian source for the DLL, of the revision of the
+    # installed libxml2-dev.
+    find_program(KX_DPKG_SOURCE dpkg-source)
+    list(APPEND files ${KX_DPKG_SOURCE} /usr/include/libxml2/libxml/xmlversion.h)
+  endif()
+  list(FILTER files INCLUDE REGEX "^/")
+  list(JOIN files "\n" files)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/buildinfo/toolchain
+       CONTENT "compiler ${CMAKE_CXX_COMPILER}\nwindows ${WIN32}\n${files}\n")
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL kx_record_toolchain)

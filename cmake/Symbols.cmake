@@ -36,4 +36,20 @@ function(kx_ship_symbols destination name component)
                       COMMAND_ERROR_IS_FATAL ANY)
     endif()" COMPONENT ${component})
   install(FILES ${KX_SYMBOLS_DIR}/${name}.debug DESTINATION ${destination} COMPONENT Symbols)
+  # gdb and debuginfod look a debug file up by the binary's build ID, under
+  # .build-id/ of a debug file directory: the symbols package is one, where
+  # it lies, with a link there to each file. The same library shipped twice
+  # has one entry. A Windows image has no build ID.
+  if(NOT WIN32)
+    install(CODE "
+      execute_process(COMMAND \"${CMAKE_READELF}\" -n \"${KX_SYMBOLS_DIR}/${name}.debug\"
+                      OUTPUT_VARIABLE notes COMMAND_ERROR_IS_FATAL ANY)
+      if(NOT notes MATCHES \"Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)\")
+        message(FATAL_ERROR \"${name}.debug has no build ID\")
+      endif()
+      set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/.build-id/\${CMAKE_MATCH_1}/\${CMAKE_MATCH_2}.debug\")
+      file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/.build-id/\${CMAKE_MATCH_1}\")
+      file(REMOVE \"\${link}\")
+      file(CREATE_LINK \"../../${destination}/${name}.debug\" \"\${link}\" SYMBOLIC)" COMPONENT Symbols)
+  endif()
 endfunction()

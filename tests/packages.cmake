@@ -11,10 +11,10 @@
 # answer 2 on EXAMPLE where they were unpacked, through EMULATOR where there
 # is one.
 
-# The SHA256SUMS in folder: each line checks, and together they cover
-# exactly the files expected, named as label in a failure.
-function(check_sums folder label expected)
-  file(STRINGS "${folder}/SHA256SUMS" sums)
+# The checksums file SUMS in folder: each line checks, and together they
+# cover exactly the files expected, named as label in a failure.
+function(check_sums folder sums_name label expected)
+  file(STRINGS "${folder}/${sums_name}" sums)
   set(summed "")
   foreach(line IN LISTS sums)
     if(NOT line MATCHES "^([0-9a-f]+)  (.+)$")
@@ -118,20 +118,29 @@ set(symbols ${binaries})
 list(REMOVE_DUPLICATES symbols)
 list(TRANSFORM symbols APPEND .debug)
 list(APPEND symbols ${everywhere})
+# The symbols package's own checksums and bill of materials, which copying
+# it over the integrator's must not replace.
+list(REMOVE_ITEM symbols SBOM.spdx)
+list(APPEND symbols SBOM-symbols.spdx)
 
 set(name KxMorvVer-${VERSION}-${system})
 set(names ${name} ${name}-tools ${name}-symbols)
 
-# Two runs, the same bytes; and the sums beside the packages check.
-file(GLOB made RELATIVE "${work}/first" "${work}/first/*.${extension}")
+# Two runs, the same bytes; and the sums beside the packages check. Beside
+# them lies the source archive, of a git checkout.
+file(GLOB made RELATIVE "${work}/first" "${work}/first/*.${extension}" "${work}/first/*.tar.gz")
+list(REMOVE_DUPLICATES made)
 list(SORT made)
 set(expected_made ${names})
 list(TRANSFORM expected_made APPEND .${extension})
+if(EXISTS "${SOURCE}/.git")
+  list(APPEND expected_made KxMorvVer-${VERSION}-src.tar.gz)
+endif()
 list(SORT expected_made)
 if(NOT made STREQUAL expected_made)
   message(FATAL_ERROR "cpack made [${made}], expected [${expected_made}]")
 endif()
-check_sums("${work}/first" "SHA256SUMS beside the packages" "${made}")
+check_sums("${work}/first" SHA256SUMS "SHA256SUMS beside the packages" "${made}")
 foreach(package IN LISTS made ITEMS SHA256SUMS)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${work}/first/${package}" "${work}/second/${package}"
                   RESULT_VARIABLE rc)
@@ -148,26 +157,32 @@ function(check_package name expected)
                   COMMAND_ERROR_IS_FATAL ANY)
   set(root "${unpacked}/${name}")
   file(GLOB_RECURSE files RELATIVE "${root}" "${root}/*")
-  list(APPEND expected SHA256SUMS)
+  set(sums_file SHA256SUMS)
+  set(sbom_file SBOM.spdx)
+  if(name MATCHES "-symbols$")
+    set(sums_file SHA256SUMS-symbols)
+    set(sbom_file SBOM-symbols.spdx)
+  endif()
+  list(APPEND expected ${sums_file})
   list(SORT expected)
   list(SORT files)
   if(NOT files STREQUAL expected)
     message(FATAL_ERROR "${name} holds\n  ${files}\nexpected\n  ${expected}")
   endif()
 
-  list(REMOVE_ITEM files SHA256SUMS)
-  check_sums("${root}" "${name}/SHA256SUMS" "${files}")
+  list(REMOVE_ITEM files ${sums_file})
+  check_sums("${root}" ${sums_file} "${name}/${sums_file}" "${files}")
 
   # The bill of materials names every other file with its checksums and a
   # licence, and every third-party component with its licence and its
   # Debian package: each runtime DLL shipped, and on Linux the system's
   # libraries the binaries need.
-  file(READ "${root}/SBOM.spdx" sbom)
+  file(READ "${root}/${sbom_file}" sbom)
   if(NOT sbom MATCHES "^SPDXVersion: SPDX-2\\.3\nDataLicense: CC0-1\\.0\nSPDXID: SPDXRef-DOCUMENT\n")
-    message(FATAL_ERROR "${name}/SBOM.spdx is not an SPDX 2.3 document")
+    message(FATAL_ERROR "${name}/${sbom_file} is not an SPDX 2.3 document")
   endif()
   set(listed ${files})
-  list(REMOVE_ITEM listed SBOM.spdx)
+  list(REMOVE_ITEM listed ${sbom_file})
   string(REGEX MATCHALL "\nFileName: " entries "${sbom}")
   list(LENGTH entries count)
   list(LENGTH listed expected_count)
@@ -250,7 +265,8 @@ endfunction()
 function(check_libxml2 name)
   set(root "${work}/unpacked-${name}/${name}")
   file(GLOB_RECURSE files RELATIVE "${root}" "${root}/*.dll" "${root}/*.exe" "${root}/*.debug")
-  file(READ "${root}/SBOM.spdx" sbom)
+  file(GLOB sbom "${root}/SBOM*.spdx")
+  file(READ "${sbom}" sbom)
   set(holders "")
   foreach(file IN LISTS files)
     string(REGEX REPLACE "\\.debug$" "" binary "${file}")
@@ -326,6 +342,65 @@ if(stand_ins)
   message(FATAL_ERROR "the integrator's package holds a module library: ${stand_ins}")
 endif()
 check_package(${name}-tools "${tools}")
+# BUILDINFO lists the Debian packages the build used as a Debian
+# .buildinfo does, sorted, each at the version dpkg-query gives, and among
+# them those that decide the bytes.
+file(READ "${work}/unpacked-${name}/${name}/BUILDINFO" info)
+if(NOT info MATCHES "\n\nInstalled-Build-Depends:\n((  ?[a-z0-9][a-z0-9+.-]+ \\(= [^)\n]+\\),\n)* [a-z0-9][a-z0-9+.-]+ \\(= [^)\n]+\\)\n)$")
+  message(FATAL_ERROR "${name}/BUILDINFO has no Installed-Build-Depends list at its end:\n${info}")
+endif()
+string(REGEX MATCHALL "[^ \n]+ \\(= [^)\n]+\\)" depends "${CMAKE_MATCH_1}")
+set(sorted ${depends})
+list(SORT sorted)
+list(REMOVE_DUPLICATES sorted)
+if(NOT sorted STREQUAL depends)
+  message(FATAL_ERROR "${name}/BUILDINFO's Installed-Build-Depends are not sorted, or repeat one: ${depends}")
+endif()
+set(listed "")
+foreach(entry IN LISTS depends)
+  string(REGEX REPLACE " .*$" "" package "${entry}")
+  string(REGEX REPLACE "^[^ ]+ \\(= (.*)\\)$" "\\1" version "${entry}")
+  execute_process(COMMAND dpkg-query -W "-f=\${Version}\n" "${package}" OUTPUT_VARIABLE installed RESULT_VARIABLE rc)
+  string(REPLACE "\n" ";" installed "${installed}")
+  if(NOT rc EQUAL 0 OR NOT version IN_LIST installed)
+    message(FATAL_ERROR "${name}/BUILDINFO lists ${package} ${version}; dpkg-query gives [${installed}] (status ${rc})")
+  endif()
+  list(APPEND listed "${package}")
+endforeach()
+if(PLATFORM STREQUAL "win32")
+  set(needed g++-mingw-w64-i686-posix gcc-mingw-w64-i686-posix gcc-mingw-w64-i686-posix-runtime binutils-mingw-w64-i686
+             mingw-w64-i686-dev mingw-w64-common cmake ninja-build dpkg-dev libxml2-dev)
+else()
+  set(needed g++-12 gcc-12 libstdc++-12-dev binutils binutils-x86-64-linux-gnu libc6-dev linux-libc-dev cmake
+             ninja-build libxml2-dev)
+endif()
+foreach(package IN LISTS needed)
+  if(NOT package IN_LIST listed)
+    message(FATAL_ERROR "${name}/BUILDINFO's Installed-Build-Depends lack ${package}: [${listed}]")
+  endif()
+endforeach()
+
+# On Linux every shipped binary has a build ID, and the symbols package
+# holds .build-id/xx/rest.debug for each, a link to that binary's debug
+# file (the same library shipped twice has one).
+if(NOT PLATFORM STREQUAL "win32")
+  set(build_ids "")
+  foreach(binary IN LISTS binaries)
+    foreach(package IN ITEMS ${name} ${name}-tools)
+      set(file "${work}/unpacked-${package}/${package}/${binary}")
+      if(EXISTS "${file}")
+        execute_process(COMMAND "${READELF}" -n "${file}" OUTPUT_VARIABLE notes COMMAND_ERROR_IS_FATAL ANY)
+        if(NOT notes MATCHES "Build ID: ([0-9a-f][0-9a-f])([0-9a-f]+)")
+          message(FATAL_ERROR "${package}/${binary} has no build ID")
+        endif()
+        set(entry ".build-id/${CMAKE_MATCH_1}/${CMAKE_MATCH_2}.debug")
+        list(APPEND build_ids "${entry}|${binary}")
+        list(APPEND symbols "${entry}")
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES symbols)
+endif()
 check_package(${name}-symbols "${symbols}")
 
 # The debug link of FILE: the debug file's name and its CRC-32, as hex bytes.
@@ -372,6 +447,16 @@ function(crc32 file out)
 endfunction()
 
 set(symbols_root "${work}/unpacked-${name}-symbols/${name}-symbols")
+foreach(entry IN LISTS build_ids)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 link)
+  list(GET entry 1 binary)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${symbols_root}/${link}" "${symbols_root}/${binary}.debug"
+                  RESULT_VARIABLE rc)
+  if(NOT IS_SYMLINK "${symbols_root}/${link}" OR NOT rc EQUAL 0)
+    message(FATAL_ERROR "${name}-symbols/${link} is no link to ${binary}.debug")
+  endif()
+endforeach()
 if(PLATFORM STREQUAL "win32")
   foreach(package IN LISTS names)
     check_libxml2(${package})
@@ -441,6 +526,38 @@ execute_process(COMMAND sh -ec "${block_${example}}" WORKING_DIRECTORY "${merged
 if(NOT rc EQUAL 0 OR NOT where MATCHES "^getPortalInVersion(@8)?\n[^\n]*src/f_util\\.cpp:[0-9]+")
   message(FATAL_ERROR "INTEGRATING.md's ${example} gave [${where}] (status ${rc}): ${error}")
 endif()
+# The integrator's checksums and bill of materials survive the copy.
+foreach(file IN ITEMS SHA256SUMS SBOM.spdx)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${merged}/${file}" "${work}/unpacked-${name}/${name}/${file}"
+                  RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "the symbols package copied over the integrator's replaces its ${file}")
+  endif()
+endforeach()
+
+# gdb finds the library's debug file by its build ID in the unpacked
+# symbols package, nothing copied, as the notes' command gives it; and
+# without that folder finds none, so the line comes from the build ID.
+if(NOT PLATFORM STREQUAL "win32")
+  if(NOT symbols-gdb IN_LIST BLOCK_NAMES)
+    message(FATAL_ERROR "INTEGRATING.md has no block symbols-gdb")
+  endif()
+  # Both through paths that hold a blank.
+  file(MAKE_DIRECTORY "${work}/no symbols")
+  file(CREATE_LINK "${symbols_root}" "${work}/the symbols" SYMBOLIC)
+  file(CREATE_LINK "${work}/unpacked-${name}/${name}" "${work}/the package" SYMBOLIC)
+  foreach(directory IN ITEMS "${work}/the symbols" "${work}/no symbols")
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env "SYMBOLS=${directory}" "PKG=${work}/the package"
+                            DEBUGINFOD_URLS= sh -ec "${block_symbols-gdb}"
+                    WORKING_DIRECTORY "${work}" OUTPUT_VARIABLE where ERROR_VARIABLE error RESULT_VARIABLE rc)
+    if(directory MATCHES "the symbols$" AND (NOT rc EQUAL 0 OR NOT where MATCHES "Line [0-9]+ of \"[^\"]*src/f_util\\.cpp\""))
+      message(FATAL_ERROR "gdb with the symbols package as its debug file directory gave [${where}] (status ${rc}): ${error}")
+    elseif(directory MATCHES "no symbols$" AND where MATCHES "Line [0-9]+ of")
+      message(FATAL_ERROR "gdb found the library's lines without the symbols package: [${where}]")
+    endif()
+  endforeach()
+endif()
+
 file(READ "${notes}" text)
 if(text MATCHES "`((tests|fuzz|scripts|bench|platform)/[^`]*)`")
   message(FATAL_ERROR "INTEGRATING.md points to ${CMAKE_MATCH_1}, which is not in the package")
