@@ -77,6 +77,10 @@ if(SYSTEM STREQUAL "windows")
   endforeach()
 endif()
 
+# What the CMake package gives a host of each toolchain to link.
+set(import_windows-cmake libKxMorvVer.dll.a)
+set(import_windows-msvc-cmake KxMorvVer.lib)
+
 # The three installations, each in a folder of its own: the host runs in
 # it, which the example module library takes for the application's folder.
 set(quote "QUOTE=C:\\Kx\\AppComs\\Quote\\KxQuote.dll\nNEWS=C:\\Kx\\AppComs\\News\\KxNews.dll\n")
@@ -118,6 +122,24 @@ foreach(run IN LISTS runs)
     list(REMOVE_ITEM now ${package_files})
     message(FATAL_ERROR "recipe ${run} wrote into the package: [${now}]")
   endif()
+  # The import library that the CMake package handed out, as the link rules
+  # name it: MinGW's own, or the one of Microsoft's format.
+  if(DEFINED "import_${name}")
+    file(GLOB_RECURSE rules "${folder}/_build/CMakeFiles/host.dir/*")
+    set(named "")
+    foreach(rule IN LISTS rules)
+      file(READ "${rule}" text)
+      foreach(library IN ITEMS libKxMorvVer.dll.a KxMorvVer.lib)
+        string(REPLACE "." "\\." pattern "/lib/${library}")
+        if(text MATCHES "${pattern}" AND NOT library IN_LIST named)
+          list(APPEND named ${library})
+        endif()
+      endforeach()
+    endforeach()
+    if(NOT named STREQUAL import_${name})
+      message(FATAL_ERROR "recipe ${run} linked [${named}], expected ${import_${name}}")
+    endif()
+  endif()
   file(GLOB host LIST_DIRECTORIES false "${folder}/host" "${folder}/host.exe" "${folder}/_build/host"
        "${folder}/_build/host.exe")
   list(LENGTH host count)
@@ -153,3 +175,24 @@ foreach(run IN LISTS runs)
   endwhile()
   message(STATUS "${run}: builds, answers 3, 2 and 1")
 endforeach()
+
+# The module library shares std::string and exceptions with the library: a
+# project of Microsoft's ABI is refused when it would build one.
+if(SYSTEM STREQUAL "windows")
+  set(folder "${WORK}/built here/msvc-module-library")
+  file(WRITE "${folder}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
+project(refused LANGUAGES C)
+find_package(KxMorvVer 1.1 CONFIG REQUIRED)
+add_library(modulelib SHARED modulelib.c)
+kxmorvver_module_library(modulelib)
+")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env "LIB=${sdk}" "LINK=/entry:main /nodefaultlib"
+                          ${CMAKE_COMMAND} -S . -B _build -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=X86
+                          -DCMAKE_C_COMPILER=clang -DCMAKE_C_COMPILER_TARGET=i686-pc-windows-msvc
+                          "-DCMAKE_PREFIX_PATH=${PACKAGE}"
+                  WORKING_DIRECTORY "${folder}" OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE rc)
+  if(rc EQUAL 0 OR NOT output MATCHES "cannot[ \t\r\n]+build[ \t\r\n]+the[ \t\r\n]+module[ \t\r\n]+library")
+    message(FATAL_ERROR "a module library for Microsoft's ABI was not refused (${rc}):\n${output}")
+  endif()
+  message(STATUS "a module library for Microsoft's ABI: refused")
+endif()
