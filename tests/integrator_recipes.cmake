@@ -186,12 +186,14 @@ find_package(KxMorvVer 1.1 CONFIG REQUIRED)
 add_library(modulelib SHARED modulelib.c)
 kxmorvver_module_library(modulelib)
 ")
+  file(WRITE "${folder}/modulelib.c" "int modulelib;\n")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env "LIB=${sdk}" "LINK=/entry:main /nodefaultlib"
                           ${CMAKE_COMMAND} -S . -B _build -DCMAKE_SYSTEM_NAME=Windows -DCMAKE_SYSTEM_PROCESSOR=X86
                           -DCMAKE_C_COMPILER=clang -DCMAKE_C_COMPILER_TARGET=i686-pc-windows-msvc
                           "-DCMAKE_PREFIX_PATH=${PACKAGE}"
                   WORKING_DIRECTORY "${folder}" OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE rc)
-  if(rc EQUAL 0 OR NOT output MATCHES "cannot[ \t\r\n]+build[ \t\r\n]+the[ \t\r\n]+module[ \t\r\n]+library")
+  if(rc EQUAL 0 OR NOT output MATCHES "CMake Error at [^\n]*KxMorvVerConfig\\.cmake"
+     OR NOT output MATCHES "cannot[ \t\r\n]+build[ \t\r\n]+the[ \t\r\n]+module[ \t\r\n]+library")
     message(FATAL_ERROR "a module library for Microsoft's ABI was not refused (${rc}):\n${output}")
   endif()
   message(STATUS "a module library for Microsoft's ABI: refused")
