@@ -1,7 +1,8 @@
 /* A host built for Microsoft's ABI, linked by Microsoft's rules against
  * KxMorvVer.lib and without any C runtime, MinGW's or Microsoft's, nor COM:
  * asks the library about the installation under the folder its command line
- * names, and prints the answer.
+ * names, and prints the answer. With no C runtime to call main, the program
+ * is linked with main as its entry, which the loader calls with no arguments.
  *   host ROOT */
 #include "KxMorvVer.h"
 
@@ -28,7 +29,7 @@ static const char* Argument(const char* line)
     return line;
 }
 
-void start(void)
+int main(void)
 {
     char text[4];
     unsigned long written = 0;
