@@ -4,7 +4,9 @@
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
-  set(CPACK_GENERATOR TGZ)
+  # And on Linux the library as Debian packages: the runtime and, for
+  # building against it, the -dev package (cmake/DebPackages.cmake).
+  set(CPACK_GENERATOR TGZ DEB)
 endif()
 
 # The integration notes are docs/integrating.md from its first section on,
@@ -61,6 +63,52 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/Checksums.cmake)
 set(CPACK_KX_SOURCE_DIR ${PROJECT_SOURCE_DIR})
 set(CPACK_KX_SBOM_COMPONENTS ${KX_SBOM_COMPONENTS})
 set(CPACK_VERBATIM_VARIABLES ON)
+
+# The Debian packages: the Runtime component as libkxmorvver1 and the
+# Development component as libkxmorvver-dev, under /usr. What differs from
+# the archives (which components, where the licence and notices go, the
+# dependencies read from the library) is settled when CPack runs, in
+# cmake/DebPackages.cmake.
+if(NOT WIN32)
+  set(KX_DEB_MAINTAINER "KxMorvVer maintainers <maintainers@kxmorvver.invalid>"
+      CACHE STRING "The Maintainer field of the Debian packages")
+  set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/DebPackages.cmake)
+  set(CPACK_KX_DEB_LIBRARY ${CMAKE_LIBRARY_OUTPUT_DIRECTORY}/${KX_LIBRARY_SONAME})
+  set(CPACK_KX_DEB_SONAME ${KX_LIBRARY_SONAME})
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${KX_DEB_MAINTAINER})
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libkxmorvver${PROJECT_VERSION_MAJOR})
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libkxmorvver-dev)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
+      "libkxmorvver${PROJECT_VERSION_MAJOR} (= ${PROJECT_VERSION})")
+  # The first line is the synopsis, the others the extended description.
+  set(CPACK_DEBIAN_RUNTIME_DESCRIPTION
+      "library telling a host which inner version of the portal applies\n"
+      "The library that a host loads: its one export answers which inner version\n"
+      "of the portal applies on an installation, from the installation's settings\n"
+      "file or its portal version file against the sub-applications that the\n"
+      "host's module library reports.")
+  set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
+      "development files of libkxmorvver${PROJECT_VERSION_MAJOR}\n"
+      "The headers, the link to the library, its CMake package and its pkg-config\n"
+      "file, for building a host and its module library against\n"
+      "libkxmorvver${PROJECT_VERSION_MAJOR}; with the integration notes and their examples.")
+  foreach(component IN ITEMS RUNTIME DEVELOPMENT)
+    string(JOIN "" CPACK_DEBIAN_${component}_DESCRIPTION ${CPACK_DEBIAN_${component}_DESCRIPTION})
+  endforeach()
+  # The shlibs file, and the trigger that has ldconfig run. CPack would
+  # write scripts that call ldconfig themselves; the trigger replaces them,
+  # and scripts named but missing are neither written nor packed.
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+  file(WRITE ${CMAKE_BINARY_DIR}/deb/triggers "activate-noawait ldconfig\n")
+  set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/deb/triggers
+      ${CMAKE_BINARY_DIR}/deb/none/postinst ${CMAKE_BINARY_DIR}/deb/none/postrm)
+  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+endif()
 include(CPack)
 
 cpack_add_component_group(integrator DISPLAY_NAME "KxMorvVer for integrators")
