@@ -51,7 +51,10 @@ set(kx_overrides_Development
     "# Its link, pkg-config file and CMake package are those of this\n"
     "# architecture's library, and the CMake package refuses a build of another\n"
     "# pointer size: it must be of the same architecture.\n"
-    "package-contains-no-arch-dependent-files\n")
+    "package-contains-no-arch-dependent-files\n"
+    "# Each sample installation is whole, as a host runs in it, and the same\n"
+    "# in the archives, whose zip form keeps no links.\n"
+    "duplicate-files *usr/share/doc/KxMorvVer/sample/*\n")
 foreach(kx_component IN ITEMS Runtime Development)
   string(TOUPPER ${kx_component} kx_upper)
   set(kx_package ${CPACK_DEBIAN_${kx_upper}_PACKAGE_NAME})

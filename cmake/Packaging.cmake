@@ -35,6 +35,31 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/INTEGRATING.md
 install(FILES ${CMAKE_BINARY_DIR}/INTEGRATING.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/SECURITY.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Development)
 
+# The sample installations, with the answers a host must give on them and
+# the script that checks a host against them: the example installation, and
+# the same with each of the two settings that decide alone.
+set(kx_sample ${CMAKE_BINARY_DIR}/sample)
+file(REMOVE_RECURSE ${kx_sample})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/examples/installation/AppComs/Main/KXStatic.cfg)
+file(READ ${PROJECT_SOURCE_DIR}/examples/installation/AppComs/Main/KXStatic.cfg kx_static)
+foreach(variant IN ITEMS portal user inner)
+  file(COPY ${PROJECT_SOURCE_DIR}/examples/installation/AppComs DESTINATION ${kx_sample}/${variant})
+endforeach()
+foreach(setting IN ITEMS user:UserType inner:InnerVerType)
+  string(REPLACE ":" ";" setting ${setting})
+  list(GET setting 0 variant)
+  list(GET setting 1 key)
+  string(REGEX REPLACE "\n${key}=0\n" "\n${key}=1\n" kx_changed "${kx_static}")
+  if(kx_changed STREQUAL kx_static)
+    message(FATAL_ERROR "examples/installation/AppComs/Main/KXStatic.cfg has no line ${key}=0")
+  endif()
+  file(WRITE ${kx_sample}/${variant}/AppComs/Main/KXStatic.cfg "${kx_changed}")
+endforeach()
+install(DIRECTORY ${kx_sample}/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/sample COMPONENT Development)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/sample/ANSWERS ${PROJECT_SOURCE_DIR}/examples/sample/check.cmake
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/sample COMPONENT Development)
+
 # The licence, the notices of what ships beside the library, and what the
 # build was made from, at the top of every package, and beside the library
 # wherever the Runtime component is installed.

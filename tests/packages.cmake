@@ -109,7 +109,13 @@ set(everywhere BUILDINFO LICENSE SBOM.spdx THIRD-PARTY-NOTICES)
 list(APPEND integrator ${everywhere} include/KxMorvVer.h include/KxMorvVer.pas include/ModuleLib.h include/RuntimeStrings.h
      lib/cmake/KxMorvVer/KxMorvVerConfig.cmake
      lib/cmake/KxMorvVer/KxMorvVerConfigVersion.cmake share/doc/KxMorvVer/CHANGELOG.md
-     share/doc/KxMorvVer/INTEGRATING.md share/doc/KxMorvVer/SECURITY.md share/doc/KxMorvVer/examples/host.c share/doc/KxMorvVer/examples/modulelib.cpp)
+     share/doc/KxMorvVer/INTEGRATING.md share/doc/KxMorvVer/SECURITY.md share/doc/KxMorvVer/examples/host.c share/doc/KxMorvVer/examples/modulelib.cpp
+     share/doc/KxMorvVer/sample/ANSWERS share/doc/KxMorvVer/sample/check.cmake)
+foreach(variant IN ITEMS portal user inner)
+  foreach(file IN ITEMS KXStatic.cfg PortalVer.cfg SubApps.ini)
+    list(APPEND integrator share/doc/KxMorvVer/sample/${variant}/AppComs/Main/${file})
+  endforeach()
+endforeach()
 list(APPEND tools ${everywhere})
 set(binaries ${integrator} ${tools})
 list(FILTER binaries INCLUDE REGEX "\\.(dll|exe|so|so\\.[0-9]+)$|/portalver$")
