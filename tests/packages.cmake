@@ -109,7 +109,13 @@ set(everywhere BUILDINFO LICENSE SBOM.spdx THIRD-PARTY-NOTICES)
 list(APPEND integrator ${everywhere} include/KxMorvVer.h include/KxMorvVer.pas include/ModuleLib.h include/RuntimeStrings.h
      lib/cmake/KxMorvVer/KxMorvVerConfig.cmake
      lib/cmake/KxMorvVer/KxMorvVerConfigVersion.cmake share/doc/KxMorvVer/CHANGELOG.md
-     share/doc/KxMorvVer/INTEGRATING.md share/doc/KxMorvVer/SECURITY.md share/doc/KxMorvVer/examples/host.c share/doc/KxMorvVer/examples/modulelib.cpp)
+     share/doc/KxMorvVer/INTEGRATING.md share/doc/KxMorvVer/SECURITY.md share/doc/KxMorvVer/examples/host.c share/doc/KxMorvVer/examples/modulelib.cpp
+     share/doc/KxMorvVer/sample/ANSWERS share/doc/KxMorvVer/sample/check.cmake)
+foreach(variant IN ITEMS portal user inner)
+  foreach(file IN ITEMS KXStatic.cfg PortalVer.cfg SubApps.ini)
+    list(APPEND integrator share/doc/KxMorvVer/sample/${variant}/AppComs/Main/${file})
+  endforeach()
+endforeach()
 list(APPEND tools ${everywhere})
 set(binaries ${integrator} ${tools})
 list(FILTER binaries INCLUDE REGEX "\\.(dll|exe|so|so\\.[0-9]+)$|/portalver$")
@@ -140,8 +146,20 @@ list(SORT expected_made)
 if(NOT made STREQUAL expected_made)
   message(FATAL_ERROR "cpack made [${made}], expected [${expected_made}]")
 endif()
-check_sums("${work}/first" SHA256SUMS "SHA256SUMS beside the packages" "${made}")
-foreach(package IN LISTS made ITEMS SHA256SUMS)
+# On Linux the Debian packages lie beside the archives, in the same sums
+# (tests/deb.cmake checks what they hold).
+set(beside ${made})
+if(NOT PLATFORM STREQUAL "win32")
+  file(GLOB debs RELATIVE "${work}/first" "${work}/first/*.deb")
+  list(LENGTH debs count)
+  if(NOT count EQUAL 2)
+    message(FATAL_ERROR "cpack made the Debian packages [${debs}], expected two")
+  endif()
+  list(APPEND beside ${debs})
+  list(SORT beside)
+endif()
+check_sums("${work}/first" SHA256SUMS "SHA256SUMS beside the packages" "${beside}")
+foreach(package IN LISTS beside ITEMS SHA256SUMS)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${work}/first/${package}" "${work}/second/${package}"
                   RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)

@@ -168,6 +168,13 @@ list(LENGTH made count)
 if(NOT count EQUAL 4)
   message(FATAL_ERROR "expected three packages and the source archive in ${PACKAGES}, found [${made}]")
 endif()
+# Beside the Linux archives, the two Debian packages.
+file(GLOB debs RELATIVE "${PACKAGES}" "${PACKAGES}/*.deb")
+list(LENGTH debs count)
+if(made MATCHES "\\.tar\\.gz" AND NOT count EQUAL 2)
+  message(FATAL_ERROR "expected two Debian packages in ${PACKAGES}, found [${debs}]")
+endif()
+list(APPEND made ${debs})
 foreach(file IN LISTS made ITEMS SHA256SUMS)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${PACKAGES}/${file}" "${dir}/packages/${file}"
                   RESULT_VARIABLE rc)

@@ -22,6 +22,7 @@ struct AllowedArgs {
     bool root = false;
     bool strict = false;
     bool maxDiagnostics = false;
+    bool moduleLibrary = false;
 };
 
 // A command line of the options allowed and at most one operand (APP_DIR or
@@ -36,17 +37,19 @@ struct CommandArgs {
     bool help = false;     // -h, --help
     bool version = false;  // --version
     std::optional<std::string> root;
+    std::optional<std::string> moduleLibrary;  // --module-library PATH
     std::size_t maxDiagnostics = kDefaultMaxDiagnostics;  // 0: no limit
     std::optional<std::string> operand;
 };
 CommandArgs ParseCommandArgs(const std::vector<std::string>& args, const AllowedArgs& allowed, bool fileOperand);
 
-// Checks that appDir is a folder, points the module library at it, and loads
+// Checks that appDir is a folder, points the module library at it, loads the
+// host's own module library first where moduleLibrary names one, and loads
 // the library's query; rootPath is root, or appDir with a separator. Prints
 // what went wrong and gives non-zero where something did. Usage errors are
 // raised as std::invalid_argument.
 int PrepareQuery(const std::string& appDir, const std::optional<std::string>& root, bool trace,
-                 getPortalInVersion_t& query, std::string& rootPath);
+                 const std::optional<std::string>& moduleLibrary, getPortalInVersion_t& query, std::string& rootPath);
 
 // Why a portal version file did not load, in a few words.
 std::string LoadErrorText(const xml::LoadStatus& status);

@@ -13,6 +13,12 @@ extern const char* const kLibraryName;
 // std::runtime_error with the loader's reason.
 getPortalInVersion_t LoadPortalInVersion();
 
+// Loads the host's own module library from path, before anything has called
+// the module library, so that the library and the diagnostics use it in the
+// stand-in's place. Throws std::runtime_error with the loader's reason, or
+// where the platform cannot put another module library in the stand-in's.
+void LoadModuleLibrary(const std::string& path);
+
 // Sets up the program as a host sets itself up before it queries: where the
 // code page is the locale's, the locale.
 void InitHost();

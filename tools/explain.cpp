@@ -154,12 +154,14 @@ std::string LoadErrorText(const xml::LoadStatus& status)
 
 int Explain(const std::vector<std::string>& args)
 {
-    const CommandArgs options = ParseCommandArgs(args, {.json = true, .root = true}, false);
+    const CommandArgs options = ParseCommandArgs(args, {.json = true, .root = true, .moduleLibrary = true}, false);
     if (options.help) return PrintUsage();
     if (options.version) return PrintVersion();
     getPortalInVersion_t query = nullptr;
     std::string rootPath;
-    if (const int status = PrepareQuery(options.operand.value_or("."), options.root, false, query, rootPath); status != 0) {
+    if (const int status =
+            PrepareQuery(options.operand.value_or("."), options.root, false, options.moduleLibrary, query, rootPath);
+        status != 0) {
         return status;
     }
 

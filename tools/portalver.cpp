@@ -42,6 +42,10 @@ const char* const kUsage =
     "               separator)\n"
     "  --trace      print each call the library makes of the module library to\n"
     "               standard error\n"
+    "  --module-library PATH\n"
+    "               Windows: run against the host's own module library PATH\n"
+    "               (a ModuleLib.dll) in place of the stand-in beside portalver,\n"
+    "               so that explain lists the sub-applications the host has\n"
     "  -h, --help   print this text\n"
     "  --version    print the version of the library and its tools, and the\n"
     "               commit they were built from\n"
@@ -58,12 +62,13 @@ const char* const kUsage =
 
 int Query(const std::vector<std::string>& args)
 {
-    const CommandArgs options = ParseCommandArgs(args, {.trace = true, .root = true}, false);
+    const CommandArgs options = ParseCommandArgs(args, {.trace = true, .root = true, .moduleLibrary = true}, false);
     if (options.help) return PrintUsage();
     if (options.version) return PrintVersion();
     getPortalInVersion_t query = nullptr;
     std::string rootPath;
-    if (const int status = PrepareQuery(options.operand.value_or("."), options.root, options.trace, query, rootPath);
+    if (const int status = PrepareQuery(options.operand.value_or("."), options.root, options.trace,
+                                        options.moduleLibrary, query, rootPath);
         status != 0) {
         return status;
     }
@@ -154,6 +159,8 @@ CommandArgs ParseCommandArgs(const std::vector<std::string>& args, const Allowed
             options.strict = true;
         } else if (!operandsOnly && allowed.root && arg == "--root") {
             options.root = value();
+        } else if (!operandsOnly && allowed.moduleLibrary && arg == "--module-library") {
+            options.moduleLibrary = value();
         } else if (!operandsOnly && allowed.maxDiagnostics && arg == "--max-diagnostics") {
             options.maxDiagnostics = CountValue(arg, value());
         } else if (!operandsOnly && arg.starts_with("-") && arg != "-") {
@@ -169,7 +176,7 @@ CommandArgs ParseCommandArgs(const std::vector<std::string>& args, const Allowed
 }
 
 int PrepareQuery(const std::string& appDir, const std::optional<std::string>& root, bool trace,
-                 getPortalInVersion_t& query, std::string& rootPath)
+                 const std::optional<std::string>& moduleLibrary, getPortalInVersion_t& query, std::string& rootPath)
 {
     if (!IsFolder(appDir)) {
         const std::string why = WhyUnreachable(appDir);
@@ -180,6 +187,15 @@ int PrepareQuery(const std::string& appDir, const std::optional<std::string>& ro
     rootPath = root.value_or(appPath);
     SetEnvironment("MODULELIB_APP_PATH", appPath);
     if (trace) SetEnvironment("MODULELIB_TRACE", "1");
+    if (moduleLibrary) {
+        try {
+            LoadModuleLibrary(*moduleLibrary);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "portalver: cannot load the module library %s: %s\n", moduleLibrary->c_str(),
+                         e.what());
+            return 1;
+        }
+    }
     try {
         query = LoadPortalInVersion();
     } catch (const std::exception& e) {

@@ -26,6 +26,15 @@ getPortalInVersion_t LoadPortalInVersion()
     return reinterpret_cast<getPortalInVersion_t>(query);
 }
 
+// The library needs libModuleLib.so by that name, which the stand-in that
+// portalver is linked to holds from the start: another cannot take its
+// place in this process.
+void LoadModuleLibrary(const std::string&)
+{
+    throw std::runtime_error("the tools take another module library on Windows only; here they run against the "
+                             "stand-in beside them");
+}
+
 // A program here takes its code page from the environment's locale, and
 // the library reads the host's code page from there.
 void InitHost() { std::setlocale(LC_ALL, ""); }

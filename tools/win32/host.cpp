@@ -23,6 +23,25 @@ getPortalInVersion_t LoadPortalInVersion()
     return reinterpret_cast<getPortalInVersion_t>(reinterpret_cast<void*>(query));
 }
 
+void LoadModuleLibrary(const std::string& path)
+{
+    // The library imports the module library by its name alone, and the
+    // loader takes a module of that name already in the process for it.
+    // portalver imports the stand-in late, at its first call, so that a
+    // module library loaded here first is the one every call reaches.
+    const std::string name = path.substr(path.find_last_of("\\/") + 1);
+    if (CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, name.c_str(), -1, "ModuleLib.dll", -1) != CSTR_EQUAL) {
+        throw std::runtime_error("the library imports ModuleLib.dll, not " + name);
+    }
+    if (GetModuleHandleA("ModuleLib.dll") != nullptr) throw std::runtime_error("a module library is loaded already");
+    // Its own DLLs are looked for beside it first, as beside the host.
+    HMODULE library = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (library == nullptr) throw std::runtime_error(LastSystemError());
+    if (GetModuleHandleA("ModuleLib.dll") != library) {
+        throw std::runtime_error("the loader does not take it for ModuleLib.dll");
+    }
+}
+
 // A program here has its code page from the system, as the library reads
 // it; the library needs nothing of COM, so nothing is set up.
 void InitHost() {}

@@ -1,0 +1,25 @@
+# Run by CPack's DEB generator once it has made the Debian packages: adds
+# their lines to SHA256SUMS beside the packages, which the archives' run
+# wrote, in place of any that an earlier run left, in the order of names.
+cmake_minimum_required(VERSION 3.25)
+set(kx_sums_file "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS")
+set(kx_lines "")
+if(EXISTS "${kx_sums_file}")
+  file(STRINGS "${kx_sums_file}" kx_lines)
+  list(FILTER kx_lines EXCLUDE REGEX "\\.deb$")
+endif()
+foreach(kx_package IN LISTS CPACK_PACKAGE_FILES)
+  cmake_path(GET kx_package FILENAME kx_name)
+  file(SHA256 "${kx_package}" kx_hash)
+  list(APPEND kx_lines "${kx_hash}  ${kx_name}")
+endforeach()
+# Sorted by the name, which follows the 64 digits and two blanks.
+set(kx_keyed "")
+foreach(kx_line IN LISTS kx_lines)
+  string(SUBSTRING "${kx_line}" 66 -1 kx_name)
+  list(APPEND kx_keyed "${kx_name}|${kx_line}")
+endforeach()
+list(SORT kx_keyed)
+list(TRANSFORM kx_keyed REPLACE "^[^|]*\\|" "")
+list(JOIN kx_keyed "\n" kx_text)
+file(WRITE "${kx_sums_file}" "${kx_text}\n")
