@@ -254,17 +254,6 @@ endif()
 # script has run; what is not a package goes there directly.
 file(WRITE "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS" "${package_sums}")
 
-# The signature, by the key the release maker names (its fingerprint, or
-# anything gpg's --local-user takes), from the keyring of GNUPGHOME; and the
-# public key beside it, for the integrator's check by fingerprint.
-set(signature "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS.asc")
-set(public_key "${CPACK_PACKAGE_DIRECTORY}/${CPACK_PACKAGE_NAME}-signing-key.asc")
-file(REMOVE "${signature}" "${public_key}")
-if(NOT "$ENV{KX_SIGNING_KEY}" STREQUAL "")
-  find_program(gpg gpg REQUIRED)
-  execute_process(COMMAND "${gpg}" --batch --yes --armor --local-user "$ENV{KX_SIGNING_KEY}" --detach-sign
-                          --output "${signature}" "${CPACK_PACKAGE_DIRECTORY}/SHA256SUMS"
-                  COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND "${gpg}" --batch --armor --export "$ENV{KX_SIGNING_KEY}" OUTPUT_FILE "${public_key}"
-                  COMMAND_ERROR_IS_FATAL ANY)
-endif()
+# Signed, where the release maker gives a key; again by the Debian
+# packages' run, which adds their lines after this one.
+include(${CMAKE_CURRENT_LIST_DIR}/SignSums.cmake)

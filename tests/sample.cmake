@@ -12,15 +12,15 @@ foreach(name IN ITEMS CMakeLists.txt linux-cmake sample-check)
   endif()
 endforeach()
 file(REMOVE_RECURSE "${WORK}")
-file(MAKE_DIRECTORY "${WORK}/good" "${WORK}/always-2/build")
+file(MAKE_DIRECTORY "${WORK}/good" "${WORK}/always-2/_build")
 file(WRITE "${WORK}/good/CMakeLists.txt" "${block_CMakeLists.txt}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E env "PKG=${PACKAGE}" sh -ec "${block_linux-cmake}" WORKING_DIRECTORY "${WORK}/good"
                 OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the Linux CMake recipe failed:\n${output}")
 endif()
-file(WRITE "${WORK}/always-2/build/host" "#!/bin/sh\necho 2\n")
-file(CHMOD "${WORK}/always-2/build/host" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+file(WRITE "${WORK}/always-2/_build/host" "#!/bin/sh\necho 2\n")
+file(CHMOD "${WORK}/always-2/_build/host" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
 
 # host, whether the command must pass, and what its output must hold.
 set(cases
