@@ -105,35 +105,36 @@ bool Measure(const Library& library, NameSet set, std::size_t rows, int rounds)
         std::fprintf(stderr, "kxmorvver_parts: no installation of %zu rows\n", rows);
         return false;
     }
-    // The load and the lookups in process, and the whole export with M = 200
-    // and with none, each round in another order.
-    const std::array<std::function<void()>, 4> runs = {
-        [&] { LoadPortalVer(inputs.path); },
-        [&] {
-            LoadPortalVer(inputs.path);
-            for (const std::string& fileName : inputs.fileNames) {
-                AnsiString ver;
-                FindSubAppVer(fileName, ver);
-            }
-        },
-        [&] {
-            UseInstallation(*root);
-            library.query(root->c_str(), 0);
-        },
-        [&] {
-            UseInstallation(*rootNone);
-            library.query(rootNone->c_str(), 0);
-        }};
-    std::array<std::vector<double>, 4> times;
+    // The load and the lookups in process, and the whole export, each round
+    // in another order. Putting the module library's path takes Wine's
+    // runtime some 0.25 ms, so the export without sub-applications is timed
+    // after, alone.
+    const std::array<std::function<void()>, 3> runs = {[&] { LoadPortalVer(inputs.path); },
+                                                       [&] {
+                                                           LoadPortalVer(inputs.path);
+                                                           for (const std::string& fileName : inputs.fileNames) {
+                                                               AnsiString ver;
+                                                               FindSubAppVer(fileName, ver);
+                                                           }
+                                                       },
+                                                       [&] { library.query(root->c_str(), 0); }};
+    std::array<std::vector<double>, 3> times;
     for (int i = 0; i < rounds; ++i) {
         for (std::size_t k = 0; k < runs.size(); ++k) {
             const std::size_t which = (static_cast<std::size_t>(i) + k) % runs.size();
             times[which].push_back(MicrosecondsOnce(runs[which]));
         }
     }
-    const double load = Median(times[0]), query = Median(times[1]), exported = Median(times[2]),
-                 exportedNone = Median(times[3]);
+    const double load = Median(times[0]), query = Median(times[1]), exported = Median(times[2]);
+    UseInstallation(*rootNone);
+    std::vector<double> withNone, loads;
+    for (int i = 0; i < rounds; ++i) {
+        withNone.push_back(MicrosecondsOnce([&] { library.query(rootNone->c_str(), 0); }));
+        loads.push_back(MicrosecondsOnce([&] { LoadPortalVer(inputs.path); }));
+    }
+    const double exportedNone = Median(withNone), loadBeside = Median(loads);
     UseInstallation(*root);
+    const double putPath = MicrosecondsPerCall(rounds, 1, [&] { UseInstallation(*root); });
 
     // The module library's calls, as the export makes them.
     const double appPath = MicrosecondsPerCall(rounds, 100, [] { static_cast<void>(GetAppPath()); });
@@ -176,12 +177,12 @@ bool Measure(const Library& library, NameSet set, std::size_t rows, int rounds)
     const double draw = MicrosecondsPerCall(rounds, 10, [] { DrawNameKeys(); });
 
     std::printf("set=%s N=%zu M=%zu rounds=%d load=%.1fus query=%.1fus export=%.1fus export(M=0)=%.1fus"
-                " export-query=%.1fus export(M=0)-load=%.1fus"
+                " export-query=%.1fus export(M=0)-load=%.1fus putenv=%.1fus"
                 " modulelib: apppath=%.2fus x2 codes=%.1fus records=%.1fus;"
                 " export's own: settings-looked-for=%.2fus x2 file-names=%.2fus;"
                 " each load: xmlInitParser=%.3fus xmlGcMem-get-and-2-setups=%.3fus; key-draw=%.2fus (%zu)\n",
                 SetName(set), rows, kSubApps, rounds, load, query, exported, exportedNone, exported - query,
-                exportedNone - load, appPath, codes, records, settingsLookedFor, fileNames, initParser, memSetup,
+                exportedNone - loadBeside, putPath, appPath, codes, records, settingsLookedFor, fileNames, initParser, memSetup,
                 draw, named);
     std::fflush(stdout);
     return true;
