@@ -171,7 +171,7 @@ endif()
 # Beside the Linux archives, the two Debian packages.
 file(GLOB debs RELATIVE "${PACKAGES}" "${PACKAGES}/*.deb")
 list(LENGTH debs count)
-if(made MATCHES "\\.tar\\.gz" AND NOT count EQUAL 2)
+if(made MATCHES "-linux-[^;]*\\.tar\\.gz" AND NOT count EQUAL 2)
   message(FATAL_ERROR "expected two Debian packages in ${PACKAGES}, found [${debs}]")
 endif()
 list(APPEND made ${debs})
