@@ -473,16 +473,18 @@ endif()
 # document's fields are there once, and each package's and file's required
 # fields; each SPDXID is well formed and defined once, and every
 # relationship joins ids defined in the document by a type that SPDX
-# defines; every licence expression is built of ids of the SPDX licence
-# list (and its exceptions) or of LicenseRef- ids whose text the document
-# holds. The files named are exactly those of the package (besides the
-# document itself and SHA256SUMS, which is made after it), each once, with
-# its SHA-1 and SHA-256, and the verification code is theirs. A file that
-# holds a component (linked into it, or made from it) carries every term of
-# the component's licence; on Windows each image whose debug file defines
-# the stack protector's symbols, or names MinGW-w64's compilation units,
-# relates to libssp or to mingw-w64-crt. Every Debian component has the
-# package URL of its package, and on Windows every DLL that an image
+# defines; every licence expression is built of ids of the SPDX licence list
+# (and its exceptions) or of LicenseRef- ids whose text the document holds.
+# The files named are exactly those of the package (besides the document
+# itself and SHA256SUMS, which is made after it), each once, with its SHA-1
+# and SHA-256, and the verification code is theirs. A file that holds a
+# component (linked into it, or made from it) carries every term of the
+# component's licence; on Windows each image whose debug file defines the
+# stack protector's symbols, or names MinGW-w64's compilation units, relates
+# to libssp or to mingw-w64-crt. Every Debian component has the package URLs
+# of its package, of its source and of the sources of its Built-Using, as
+# dpkg gives them, and names those sources as apt-get source fetches them,
+# as the notices do on Windows; and on Windows every DLL that an image
 # imports and the package does not ship is a dependency of the package. The
 # notices' own text names no host's address.
 
@@ -565,6 +567,7 @@ function(check_spdx name)
   set(root "${work}/unpacked-${name}/${name}")
   set(label "${name}/SBOM.spdx")
   file(READ "${root}/SBOM.spdx" sbom)
+  file(READ "${root}/THIRD-PARTY-NOTICES" notices)
   # Each <text>...</text> as one word, so that the document reads a line a tag.
   set(flat "")
   while(TRUE)
@@ -721,6 +724,46 @@ function(check_spdx name)
          AND NOT s_${i}_ExternalRef MATCHES "(^|\\|)PACKAGE-MANAGER purl pkg:deb/debian/[a-z0-9.+-]+@[^ ?]+\\?arch=[a-z0-9]+(\\||$)")
         spdx_fail("${package}, from Debian, has no package URL pkg:deb/debian/NAME@VERSION?arch=...")
       endif()
+      # Its package URLs and sources are those that dpkg knows for the
+      # package named: its own, its source's and those of its Built-Using,
+      # which the notices name as apt-get source fetches them.
+      if(s_${i}_PackageComment MATCHES "Debian package ([^ ]+) " AND s_${i}_ExternalRef MATCHES "\\?arch=([a-z0-9]+)")
+        set(deb "${CMAKE_MATCH_1}")
+        execute_process(COMMAND dpkg-query -W "-f=\${Version}|\${source:Package}|\${source:Version}|\${Built-Using}"
+                                "${deb}:${CMAKE_MATCH_1}"
+                        OUTPUT_VARIABLE known COMMAND_ERROR_IS_FATAL ANY)
+        string(REPLACE "|" ";" known "${known}")
+        list(GET known 0 version)
+        list(GET known 1 source)
+        list(GET known 2 source_version)
+        list(GET known 3 built_using)
+        string(REGEX MATCHALL "[^ ,]+ \\(= [^)]+\\)" built_using "${built_using}")
+        set(sources "${source}=${source_version}")
+        foreach(using IN LISTS built_using)
+          string(REGEX REPLACE "^([^ ]+) \\(= ([^)]+)\\)$" "\\1=\\2" using "${using}")
+          list(APPEND sources "${using}")
+        endforeach()
+        string(REPLACE "+" "%2B" purl_version "${version}")
+        set(purls "pkg:deb/debian/${deb}@${purl_version}?arch=${CMAKE_MATCH_1}")
+        foreach(entry IN LISTS sources)
+          string(REPLACE "+" "%2B" entry "${entry}")
+          string(REPLACE "=" "@" entry "${entry}")
+          list(APPEND purls "pkg:deb/debian/${entry}?arch=source")
+        endforeach()
+        foreach(purl IN LISTS purls)
+          string(FIND "|${s_${i}_ExternalRef}|" "|PACKAGE-MANAGER purl ${purl}|" at)
+          if(at EQUAL -1)
+            spdx_fail("${package} lacks the package URL ${purl}")
+          endif()
+        endforeach()
+        foreach(entry IN LISTS sources)
+          string(FIND "${s_${i}_PackageSourceInfo}" "apt-get source ${entry}" at)
+          string(FIND "${notices}" "apt-get source ${entry}" in_notices)
+          if(at EQUAL -1 OR (PLATFORM STREQUAL "win32" AND in_notices EQUAL -1))
+            spdx_fail("${package}: its source ${entry} is not named as apt-get source fetches it, here and in the notices")
+          endif()
+        endforeach()
+      endif()
       set(package_${s_${i}_SPDXID} "${i}")
     elseif(kind STREQUAL "FileName")
       if(NOT s_${i}_FileName MATCHES "^\\./(.+)$")
@@ -872,7 +915,6 @@ function(check_spdx name)
 
   # The notices' own text, before the copyright files that they quote, names
   # sources by their Debian packages alone.
-  file(READ "${root}/THIRD-PARTY-NOTICES" notices)
   string(FIND "${notices}" "\n==== " at)
   if(at GREATER -1)
     string(SUBSTRING "${notices}" 0 ${at} notices)
