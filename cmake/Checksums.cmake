@@ -19,7 +19,7 @@ endif()
 set(ENV{SOURCE_DATE_EPOCH} ${time})
 string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)
 
-# A Debian version as a package URL writes it.
+# A Debian package's name or version as a package URL writes it.
 function(purl_version version out)
   string(REPLACE "%" "%25" version "${version}")
   string(REPLACE "+" "%2B" version "${version}")
@@ -323,7 +323,8 @@ function(write_sbom root top files)
       set(origin "Debian package ${package} ${version}, built from the source package ${source} ${source_version}")
       set(supplier "Organization: Debian")
       purl_version("${version}" purl)
-      string(APPEND extra "ExternalRef: PACKAGE-MANAGER purl pkg:deb/debian/${package}@${purl}?arch=${arch}\n")
+      purl_version("${package}" purl_name)
+      string(APPEND extra "ExternalRef: PACKAGE-MANAGER purl pkg:deb/debian/${purl_name}@${purl}?arch=${arch}\n")
       set(sources "apt-get source ${source}=${source_version}")
       if(built_using)
         string(REPLACE "," ";" built_using "${built_using}")
