@@ -161,8 +161,9 @@ if(WIN32)
     "MinGW-w64's runtime: its start-up code and the parts of its C library support that the\n"
     "images call, linked into KxMorvVer.dll, ModuleLib.dll and portalver.exe\n"
     "  licence: ZPL-2.1 for most, the start-up code (mingw-w64-crt/crt) in the public domain, its\n"
-    "           number conversion (gdtoa, mingw_pformat.c) under Lucent's licence: the copyright file of\n"
-    "           ${deb_PACKAGE} below says which file is under which\n")
+    "           number conversion (gdtoa) under Lucent's licence and its printf family under Keith\n"
+    "           Marshall's: the copyright file of ${deb_PACKAGE} below says which file is under which,\n"
+    "           and SBOM.spdx which of them each image holds\n")
   if(deb_PACKAGE)
     kx_notice_origin(origin)
     string(APPEND kx_text "${origin}\n")
