@@ -159,7 +159,8 @@ if(WIN32)
   kx_sbom_component(mingw-w64-crt linked "ZPL-2.1" units ./mingw-w64-crt/ "${kx_crt_copyright}")
   string(APPEND kx_text
     "MinGW-w64's runtime: its start-up code and the parts of its C library support that the\n"
-    "images call, linked into KxMorvVer.dll, ModuleLib.dll and portalver.exe\n"
+    "images call, linked into KxMorvVer.dll, ModuleLib.dll and portalver.exe, and by Debian into\n"
+    "the three DLLs above\n"
     "  licence: ZPL-2.1 for most, the start-up code (mingw-w64-crt/crt) in the public domain, its\n"
     "           number conversion (gdtoa) under Lucent's licence and its printf family under Keith\n"
     "           Marshall's: the copyright file of ${deb_PACKAGE} below says which file is under which,\n"
