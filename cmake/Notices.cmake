@@ -31,48 +31,96 @@ function(kx_debian_package file prefix)
   endif()
   set(${prefix}_PACKAGE "${package}" PARENT_SCOPE)
   if(package)
-    execute_process(COMMAND ${KX_DPKG_QUERY} -W "-f=\${Version}\n\${source:Package}\n\${source:Version}" ${query}
+    execute_process(COMMAND ${KX_DPKG_QUERY} -W
+                            "-f=\${Version}\n\${source:Package}\n\${source:Version}\n\${Architecture}\n\${Built-Using}"
+                            ${query}
                     OUTPUT_VARIABLE fields COMMAND_ERROR_IS_FATAL ANY)
     string(REPLACE "\n" ";" fields "${fields}")
     list(GET fields 0 version)
     list(GET fields 1 source)
     list(GET fields 2 source_version)
+    list(GET fields 3 arch)
+    # Built-Using names the source packages whose code the binary package
+    # holds though its own source does not: "gcc-12 (= 12.2.0-14+deb12u1)".
+    list(LENGTH fields count)
+    set(built_using "")
+    if(count GREATER 4)
+      list(GET fields 4 using)
+      string(REGEX MATCHALL "[^ ,]+ \\(= [^)]+\\)" using "${using}")
+      foreach(entry IN LISTS using)
+        string(REGEX REPLACE "^([^ ]+) \\(= ([^)]+)\\)$" "\\1=\\2" entry "${entry}")
+        list(APPEND built_using "${entry}")
+      endforeach()
+    endif()
     set(${prefix}_VERSION "${version}" PARENT_SCOPE)
     set(${prefix}_SOURCE "${source}" PARENT_SCOPE)
     set(${prefix}_SOURCE_VERSION "${source_version}" PARENT_SCOPE)
+    set(${prefix}_ARCH "${arch}" PARENT_SCOPE)
+    set(${prefix}_BUILT_USING "${built_using}" PARENT_SCOPE)
   endif()
 endfunction()
 
 # The bill of materials' third-party components, as the notices name them:
 # KX_SBOM_COMPONENTS holds one "NAME|HOW|LICENCE|PACKAGE|VERSION|SOURCE|
-# SOURCE_VERSION" a component, HOW being shipped (a file of the package),
-# linked (into its images) or system (needed, not shipped), from the Debian
-# package just read into deb_* (NOASSERTION where it is from none). A
-# component that the build makes itself from a Debian source package is
-# HOW built, with no binary package, and three fields more: the files it is
-# linked into, the patches applied to its source (each list joined by
-# commas) and its name as CPE gives it, with its upstream version, which
-# scanners match beside the Debian revision.
+# SOURCE_VERSION|ARCH|BUILT_USING" a component, HOW being shipped (a file of
+# the package), linked (into some of its images) or system (needed, not
+# shipped), from the Debian package just read into deb_* (NOASSERTION where
+# it is from none); BUILT_USING is the source packages of its Built-Using,
+# each NAME=VERSION, joined by commas. A linked component has three fields
+# more, which tell the packaging which images hold it: units (the debug
+# information names compilation units whose paths begin with the next
+# field) or symbols (the image defines one of the symbols of the next
+# field, joined by commas), and the Debian copyright file that says which
+# of its files is under which licence, or nothing. A component that the
+# build makes itself from a Debian source package is HOW built, with no
+# binary package, and three fields more: the files it is linked into, the
+# patches applied to its source (each list joined by commas) and its name
+# as CPE gives it, with its upstream version, which scanners match beside
+# the Debian revision.
 set(KX_SBOM_COMPONENTS "")
 macro(kx_sbom_component name how licence)
   if(deb_PACKAGE)
-    list(APPEND KX_SBOM_COMPONENTS
-         "${name}|${how}|${licence}|${deb_PACKAGE}|${deb_VERSION}|${deb_SOURCE}|${deb_SOURCE_VERSION}")
+    string(JOIN "," kx_using ${deb_BUILT_USING})
+    string(JOIN "|" kx_component "${name}" ${how} "${licence}" ${deb_PACKAGE} ${deb_VERSION} ${deb_SOURCE}
+           ${deb_SOURCE_VERSION} ${deb_ARCH} "${kx_using}" ${ARGN})
   else()
-    list(APPEND KX_SBOM_COMPONENTS "${name}|${how}|${licence}|NOASSERTION|NOASSERTION|NOASSERTION|NOASSERTION")
+    string(JOIN "|" kx_component "${name}" ${how} "${licence}" NOASSERTION NOASSERTION NOASSERTION NOASSERTION
+           NOASSERTION "" ${ARGN})
   endif()
+  list(APPEND KX_SBOM_COMPONENTS "${kx_component}")
 endmacro()
+
+# The notice's lines for the Debian package just read into deb_*: which
+# binary package, which source package, and the apt-get source commands that
+# fetch the source of what it holds: that of each package of its Built-Using
+# first (for the GCC runtime, GCC's own source, which its source package
+# builds for MinGW-w64 without holding it), then its own.
+function(kx_notice_origin out)
+  set(text "  from:    Debian package ${deb_PACKAGE} ${deb_VERSION}, built from the source package\n"
+           "           ${deb_SOURCE} ${deb_SOURCE_VERSION}\n")
+  set(label "source: ")
+  foreach(using IN LISTS deb_BUILT_USING)
+    list(APPEND text "  ${label} apt-get source ${using} (its Built-Using: the source of the code it holds)\n")
+    set(label "        ")
+  endforeach()
+  if(deb_BUILT_USING)
+    list(APPEND text "  ${label} apt-get source ${deb_SOURCE}=${deb_SOURCE_VERSION} (how Debian builds that code)\n")
+  else()
+    list(APPEND text "  ${label} apt-get source ${deb_SOURCE}=${deb_SOURCE_VERSION}\n")
+  endif()
+  string(JOIN "" text ${text})
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
 
 if(WIN32)
   # Where libxml2 is linked in: the library, and portalver, which links the
   # library's own reader for explain and lint.
   set(kx_libxml2_into KxMorvVer.dll portalver.exe)
   string(APPEND kx_text "The Windows packages ship these DLLs of the language runtime beside KxMorvVer.dll (and\n"
-                        "beside portalver.exe in the tools). KxMorvVer.dll and portalver.exe hold libxml2, built\n"
-                        "from Debian's source package and linked in statically (below, after the DLLs).\n"
-                        "KxMorvVer.dll and the tools also hold start-up and support code of the MinGW-w64\n"
-                        "runtime, and GCC's stack protector (libssp, under GPL-3.0-or-later WITH\n"
-                        "GCC-exception-3.1), linked in statically.\n\n")
+                        "beside portalver.exe in the tools), as Debian builds them. Linked into KxMorvVer.dll and\n"
+                        "the tools are libxml2, built from Debian's source package, the start-up and support code\n"
+                        "of the MinGW-w64 runtime and GCC's stack protector, libssp (below, after the DLLs). The\n"
+                        "bill of materials (SBOM.spdx) gives each file's licence with what is linked into it.\n\n")
   set(kx_licence_libstdc++-6.dll "GPL-3.0-or-later WITH GCC-exception-3.1 (the GCC Runtime Library Exception, version 3.1)")
   set(kx_licence_libgcc_s_dw2-1.dll "GPL-3.0-or-later WITH GCC-exception-3.1 (the GCC Runtime Library Exception, version 3.1)")
   set(kx_licence_libwinpthread-1.dll "MIT (expat), with parts under BSD-3-Clause and in the public domain")
@@ -86,27 +134,66 @@ if(WIN32)
     kx_sbom_component(${name} shipped "${kx_spdx_${name}}")
     string(APPEND kx_text "${name}\n  licence: ${kx_licence_${name}}\n")
     if(deb_PACKAGE)
-      string(APPEND kx_text
-        "  from:    Debian package ${deb_PACKAGE} ${deb_VERSION}, built from the source package\n"
-        "           ${deb_SOURCE} ${deb_SOURCE_VERSION}\n"
-        "  source:  apt-get source ${deb_SOURCE}=${deb_SOURCE_VERSION} (Debian's snapshot archive keeps\n"
-        "           every version Debian has published)\n\n")
+      kx_notice_origin(origin)
+      string(APPEND kx_text "${origin}\n")
       list(APPEND kx_copyrights ${deb_PACKAGE})
     else()
       string(APPEND kx_text "  from:    ${dll}, not a file of a Debian package: its source is its distributor's\n\n")
       message(STATUS "THIRD-PARTY-NOTICES: ${dll} is not from a Debian package")
     endif()
   endforeach()
-  # Linked into the images: MinGW-w64's start-up code and GCC's stack
-  # protector.
-  foreach(piece IN ITEMS dllcrt2.o libssp.a)
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${piece}
-                    OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
-    kx_debian_package("${found}" deb)
-    set(kx_spdx_dllcrt2.o "ZPL-2.1")
-    set(kx_spdx_libssp.a "GPL-3.0-or-later WITH GCC-exception-3.1")
-    kx_sbom_component(${piece} linked "${kx_spdx_${piece}}")
-  endforeach()
+
+  # Linked into the images: MinGW-w64's start-up and support code, known in
+  # an image by its compilation units (Debian builds the runtime with debug
+  # information), and GCC's stack protector, known by the symbols its
+  # archive defines (it has no debug information). The packaging reads both
+  # from each image's debug file.
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=dllcrt2.o
+                  OUTPUT_VARIABLE kx_crt OUTPUT_STRIP_TRAILING_WHITESPACE)
+  kx_debian_package("${kx_crt}" deb)
+  set(kx_crt_copyright NOASSERTION)
+  if(deb_PACKAGE AND EXISTS /usr/share/doc/${deb_PACKAGE}/copyright)
+    set(kx_crt_copyright /usr/share/doc/${deb_PACKAGE}/copyright)
+    list(APPEND kx_copyrights ${deb_PACKAGE})
+  endif()
+  kx_sbom_component(mingw-w64-crt linked "ZPL-2.1" units ./mingw-w64-crt/ "${kx_crt_copyright}")
+  string(APPEND kx_text
+    "MinGW-w64's runtime: its start-up code and the parts of its C library support that the\n"
+    "images call, linked into KxMorvVer.dll, ModuleLib.dll and portalver.exe, and by Debian into\n"
+    "the three DLLs above\n"
+    "  licence: ZPL-2.1 for most, the start-up code (mingw-w64-crt/crt) in the public domain, its\n"
+    "           number conversion (gdtoa) under Lucent's licence and its printf family under Keith\n"
+    "           Marshall's: the copyright file of ${deb_PACKAGE} below says which file is under which,\n"
+    "           and SBOM.spdx which of them each image holds\n")
+  if(deb_PACKAGE)
+    kx_notice_origin(origin)
+    string(APPEND kx_text "${origin}\n")
+  endif()
+
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libssp.a
+                  OUTPUT_VARIABLE kx_ssp OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_NM} --defined-only "${kx_ssp}" OUTPUT_VARIABLE kx_symbols ERROR_QUIET
+                  COMMAND_ERROR_IS_FATAL ANY)
+  string(REGEX MATCHALL "[0-9a-f]+ T [^\n]+" kx_symbols "${kx_symbols}")
+  list(TRANSFORM kx_symbols REPLACE "^[0-9a-f]+ T " "")
+  list(REMOVE_DUPLICATES kx_symbols)
+  list(SORT kx_symbols)
+  string(JOIN "," kx_symbols ${kx_symbols})
+  kx_debian_package("${kx_ssp}" deb)
+  kx_sbom_component(libssp linked "GPL-3.0-or-later WITH GCC-exception-3.1" symbols "${kx_symbols}" NOASSERTION)
+  string(APPEND kx_text
+    "libssp, GCC's stack protector, linked into KxMorvVer.dll, ModuleLib.dll and portalver.exe\n"
+    "  licence: GPL-3.0-or-later WITH GCC-exception-3.1 (the GCC Runtime Library Exception, version 3.1)\n")
+  if(deb_PACKAGE)
+    kx_notice_origin(origin)
+    string(APPEND kx_text "${origin}\n")
+    list(APPEND kx_copyrights ${deb_PACKAGE})
+  endif()
+  # What the packaging needs to read the images.
+  set(CPACK_KX_NM "${CMAKE_NM}")
+  set(CPACK_KX_OBJDUMP "${CMAKE_OBJDUMP}")
+  set(CPACK_KX_SYMBOLS_DIR "${KX_SYMBOLS_DIR}")
+
   # libxml2, built by cmake/Libxml2Windows.cmake from the Debian source
   # package of the Linux build's revision. Its files are MIT, but hash.c and
   # list.c, which the parser is built with, are ISC (its debian/copyright,
@@ -117,7 +204,7 @@ if(WIN32)
   string(JOIN "," kx_patches ${KX_LIBXML2_PATCHES})
   set(kx_cpe "cpe:2.3:a:xmlsoft:libxml2:${KX_LIBXML2_VERSION}:*:*:*:*:*:*:*")
   string(JOIN "|" kx_component libxml2 built "${kx_libxml2_spdx}" NOASSERTION "${KX_LIBXML2_REVISION}" libxml2
-         "${KX_LIBXML2_REVISION}" "${kx_into}" "${kx_patches}" "${kx_cpe}")
+         "${KX_LIBXML2_REVISION}" source "" "${kx_into}" "${kx_patches}" "${kx_cpe}")
   list(APPEND KX_SBOM_COMPONENTS "${kx_component}")
   string(REPLACE ", " " and " kx_into "${kx_into}")
   string(APPEND kx_text
@@ -133,10 +220,17 @@ if(WIN32)
   endforeach()
   string(APPEND kx_text "\n")
 
+  # Each copyright file once, where two packages of one source share it.
   list(REMOVE_DUPLICATES kx_copyrights)
+  set(kx_copyright_sums "")
   foreach(package IN LISTS kx_copyrights)
     set(copyright /usr/share/doc/${package}/copyright)
     if(EXISTS ${copyright})
+      file(SHA256 ${copyright} sum)
+      if(sum IN_LIST kx_copyright_sums)
+        continue()
+      endif()
+      list(APPEND kx_copyright_sums ${sum})
       file(READ ${copyright} content)
       string(APPEND kx_text "==== ${copyright} (Debian package ${package})\n\n${content}\n")
     endif()

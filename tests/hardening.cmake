@@ -9,8 +9,18 @@
 # registered anywhere in the code, which NO_SEH would make a crash, and the
 # stack protector, linked in (its symbol in the image's debug file),
 # importing no DLL of its own; and the integrator's KxMorvVer.dll within its
-# size.
+# size. The runtime DLLs that ship beside them on Windows are Debian's, not
+# rebuilt, and the notes and SECURITY.md say what they have: each is checked
+# to be exactly that, so that a change of Debian's build either way is seen
+# and the statement made true again.
 cmake_minimum_required(VERSION 3.25)
+
+# The runtime DLLs as Debian builds them: DllCharacteristics 0x140
+# (DYNAMIC_BASE and NX_COMPAT, with relocations for ASLR to apply), neither
+# NO_SEH nor a load configuration (so no SafeSEH table), no SEH handler
+# registered in their code, and no stack protector.
+set(runtime_dlls libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll)
+set(runtime_characteristics 00000140)
 
 # The Windows DLL carries its own libxml2: a module of the parser linked in
 # unasked, or a static runtime, shows first as the shipped (stripped) DLL
@@ -30,18 +40,73 @@ if(PLATFORM STREQUAL "win32")
 endif()
 
 set(images "")
+set(runtime "")
 foreach(root IN LISTS ROOTS)
   file(GLOB_RECURSE files LIST_DIRECTORIES false "${root}/*")
   foreach(file IN LISTS files)
     cmake_path(GET file FILENAME name)
-    if(IS_SYMLINK "${file}" OR name MATCHES "^lib(stdc\\+\\+|gcc|winpthread)")
-      continue()  # a link, or the compiler's runtime as Debian builds it
+    if(IS_SYMLINK "${file}")
+      continue()
     endif()
-    if(name MATCHES "\\.(dll|exe|so|so\\.[0-9]+)$" OR name STREQUAL "portalver")
+    if(PLATFORM STREQUAL "win32" AND name IN_LIST runtime_dlls)
+      list(APPEND runtime "${file}")
+    elseif(name MATCHES "\\.(dll|exe|so|so\\.[0-9]+)$" OR name STREQUAL "portalver")
       list(APPEND images "${file}")
     endif()
   endforeach()
 endforeach()
+
+# The runtime DLLs, in each of the packages that ship them, as stated.
+if(PLATFORM STREQUAL "win32")
+  list(LENGTH runtime count)
+  list(LENGTH runtime_dlls expected)
+  list(LENGTH ROOTS roots)
+  math(EXPR expected "${expected} * ${roots}")
+  if(NOT count EQUAL expected)
+    message(FATAL_ERROR "found ${count} runtime DLLs under [${ROOTS}], expected ${expected}: [${runtime}]")
+  endif()
+  foreach(dll IN LISTS runtime)
+    set(differs "")
+    execute_process(COMMAND "${OBJDUMP}" -p "${dll}" OUTPUT_VARIABLE headers COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT headers MATCHES "\nDllCharacteristics[ \t]+([0-9a-fA-F]+)\r?\n")
+      message(FATAL_ERROR "${dll}: no DllCharacteristics in its headers")
+    endif()
+    if(NOT CMAKE_MATCH_1 STREQUAL runtime_characteristics)
+      list(APPEND differs "DllCharacteristics 0x${CMAKE_MATCH_1}, not 0x${runtime_characteristics}")
+    endif()
+    if(NOT headers MATCHES "\nEntry a [0-9a-fA-F]+ 00000000 Load Configuration Directory")
+      list(APPEND differs "a load configuration (a SafeSEH table, maybe)")
+    endif()
+    if(headers MATCHES "\nEntry 5 [0-9a-fA-F]+ 00000000 Base Relocation Directory")
+      list(APPEND differs "no relocations, so no ASLR")
+    endif()
+    execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${dll}" OUTPUT_VARIABLE code COMMAND_ERROR_IS_FATAL ANY)
+    if(code MATCHES "mov +%[a-z]+,%fs:0x0\n")
+      list(APPEND differs "an SEH handler registered through fs:0")
+    endif()
+    # Debian's DLLs keep their symbol tables, which their debug files hold
+    # too: the stack protector's absence is read there.
+    foreach(root IN LISTS ROOTS)
+      cmake_path(IS_PREFIX root "${dll}" NORMALIZE under)
+      if(under)
+        file(RELATIVE_PATH debug "${root}" "${dll}")
+        set(debug "${SYMBOLS}/${debug}.debug")
+      endif()
+    endforeach()
+    execute_process(COMMAND "${NM}" "${debug}" OUTPUT_VARIABLE symbols COMMAND_ERROR_IS_FATAL ANY)
+    if(NOT symbols MATCHES " T ___chkstk_ms\n")
+      message(FATAL_ERROR "${debug} has no symbol table to read the stack protector from")
+    endif()
+    if(symbols MATCHES " T ___stack_chk_fail\n" OR headers MATCHES "DLL Name: libssp")
+      list(APPEND differs "the stack protector")
+    endif()
+    if(differs)
+      message(FATAL_ERROR "${dll} is not as the notes and SECURITY.md say Debian builds it: it has ${differs}. "
+                          "Say what it has now, there and here.")
+    endif()
+    message(STATUS "${dll}: as Debian builds it (DllCharacteristics 0x140, no NO_SEH, no SafeSEH table)")
+  endforeach()
+endif()
 list(LENGTH images count)
 if(count LESS 3)
   message(FATAL_ERROR "found too few images to check under [${ROOTS}]: [${images}]")
