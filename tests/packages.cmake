@@ -700,8 +700,15 @@ endfunction()
 
 function(check_spdx name)
   set(root "${work}/unpacked-${name}/${name}")
-  set(label "${name}/SBOM.spdx")
-  file(READ "${root}/SBOM.spdx" sbom)
+  # The symbols package's own files are named apart from the integrator's.
+  set(sbom_name SBOM.spdx)
+  set(sums_name SHA256SUMS)
+  if(name MATCHES "-symbols$")
+    set(sbom_name SBOM-symbols.spdx)
+    set(sums_name SHA256SUMS-symbols)
+  endif()
+  set(label "${name}/${sbom_name}")
+  file(READ "${root}/${sbom_name}" sbom)
   file(READ "${root}/THIRD-PARTY-NOTICES" notices)
   # Each <text>...</text> as one word, so that the document reads a line a
   # tag; the words stand for the texts, kept as text_<n>.
@@ -960,7 +967,7 @@ function(check_spdx name)
   # The files: those of the package, each with its checksums, whose SHA-1s
   # give the verification code.
   file(GLOB_RECURSE files RELATIVE "${root}" "${root}/*")
-  list(REMOVE_ITEM files SBOM.spdx SHA256SUMS)
+  list(REMOVE_ITEM files ${sbom_name} ${sums_name})
   list(SORT files)
   set(sorted_listed ${listed})
   list(SORT sorted_listed)
