@@ -613,6 +613,28 @@ INSTANTIATE_TEST_SUITE_P(XmlReader, GrowingTextTest,
                                            GrowingCase{"AttributeValue", "<m name=\"", "\"/>"}),
                          CaseName());
 
+// A name is the one thing that stays bounded by the parser, at 10,000,000
+// bytes once decoded: a name of half-width katakana in Shift_JIS, three bytes
+// each in UTF-8, on each side of it, of an element and of an attribute.
+TEST(XmlReader, RefusesANameOfMoreThanTenMillionBytesOnceDecoded)
+{
+    const TempDir dir;
+    for (const bool attribute : {false, true}) {
+        for (const std::size_t characters : {std::size_t{3333333}, std::size_t{3333334}}) {
+            const std::string name(characters, '\xB1');
+            const std::string row = attribute ? "<m " + name + "=\"v\"/>" : "<" + name + "/>";
+            const Loaded loaded =
+                LoadText(dir, "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><r>" + row + "</r>");
+            EXPECT_EQ(loaded.document != nullptr, characters * 3 <= 10000000)
+                << characters << (attribute ? " in an attribute's name: " : " in an element's name: ")
+                << loaded.status.message;
+            if (!loaded.document) {
+                EXPECT_EQ(loaded.status.error, xml::LoadError::NotWellFormed);
+            }
+        }
+    }
+}
+
 // Every shape that libxml2 reads a character at a time, of characters of
 // two, three and four bytes in UTF-8, at lengths and offsets that put its
 // end and its characters on each side of the edges of the pieces that the
