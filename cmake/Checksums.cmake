@@ -12,16 +12,8 @@
 # file added before packing would not be packed; the package is made again
 # instead.
 cmake_minimum_required(VERSION 3.25)
-set(time 315532800)  # 1980-01-01, the earliest a zip file can hold
-find_program(git git)
-if(git)
-  execute_process(COMMAND "${git}" -C "${CPACK_KX_SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc ERROR_QUIET)
-  if(rc EQUAL 0 AND commit_time MATCHES "^[0-9]+$" AND commit_time GREATER time)
-    set(time ${commit_time})
-  endif()
-endif()
-set(ENV{SOURCE_DATE_EPOCH} ${time})
+include(${CMAKE_CURRENT_LIST_DIR}/CommitTime.cmake)
+set(time ${kx_time})
 string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)
 
 # A Debian package's name or version as a package URL writes it.

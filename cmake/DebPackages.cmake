@@ -15,17 +15,8 @@ set(CPACK_COMPONENTS_GROUPING IGNORE)
 set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 
 # The time of every file in the packages is that of the commit, as in the
-# archives, so that the same build gives the same bytes from any cpack run.
-set(kx_time 315532800)
-find_program(kx_git git)
-if(kx_git)
-  execute_process(COMMAND "${kx_git}" -C "${CPACK_KX_SOURCE_DIR}" log -1 --format=%ct
-                  OUTPUT_VARIABLE kx_commit_time OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE kx_rc ERROR_QUIET)
-  if(kx_rc EQUAL 0 AND kx_commit_time MATCHES "^[0-9]+$" AND kx_commit_time GREATER kx_time)
-    set(kx_time ${kx_commit_time})
-  endif()
-endif()
-set(ENV{SOURCE_DATE_EPOCH} ${kx_time})
+# archives.
+include(${CMAKE_CURRENT_LIST_DIR}/CommitTime.cmake)
 
 # The runtime's dependencies, read from the library by dpkg-shlibdeps. The
 # library needs the host's module library too, which no package provides:
