@@ -14,6 +14,7 @@
 cmake_minimum_required(VERSION 3.25)
 include(${CMAKE_CURRENT_LIST_DIR}/CommitTime.cmake)
 set(time ${kx_time})
+set(git "${kx_git}")
 string(TIMESTAMP mtime "%Y-%m-%d %H:%M:%S UTC" UTC)
 
 # A Debian package's name or version as a package URL writes it.
