@@ -10,6 +10,19 @@ long LiveBlocks();
 // failing off.
 void FailAllocation(long n);
 
+// As FailAllocation, but the n-th allocation by operator new throws an
+// exception that is not std::bad_alloc, and libxml2's allocations are left
+// alone and not counted.
+void FailAllocationWithOther(long n);
+
+// The message of the exception that FailAllocationWithOther throws.
+extern const char* const kOtherFailure;
+
+// From now on every iconv_open fails with that errno (0: none fails); a
+// shim in front of the C library's, as a system that lacks memory or the
+// converter would fail it.
+void FailConverterOpen(int error);
+
 // How many allocations have been made since the last FailAllocation.
 long AllocationsSinceArmed();
 

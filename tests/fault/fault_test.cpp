@@ -6,7 +6,9 @@
 
 #include <libxml/xmlerror.h>
 
+#include <cerrno>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -156,6 +158,85 @@ TEST_P(OutOfMemoryTest, ALoadThatRunsOutFailsAndLeavesWhatTheFailureTableSays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fault, OutOfMemoryTest, ::testing::Values(std::size_t{1}, std::size_t{5}));
+
+// A load that fails for another reason than memory, at each allocation in
+// turn: it says so, in the words of what failed, and the table keeps its
+// earlier rows and their text, the failed load's values taken out again.
+TEST_F(FaultTest, ALoadThatFailsOtherwiseKeepsTheEarlierRows)
+{
+    const std::string path = root() + "AppComs\\Main\\PortalVer.cfg";
+    const Rows oldRows = {{"old0.dll", "1"}, {"old1.dll", "2"}, {"old2.dll", "1"}};
+    const Rows newRows = {{"new0.dll", "2"}, {"new1.dll", "01"}, {"NEW2.dll", "2"}, {"new3.dll", "1"}};
+    long failing = 0;
+    for (long n = 1;; ++n) {
+        WritePortalVer(Xml(oldRows));
+        ASSERT_TRUE(LoadPortalVer(path));
+        const Rows before = Table();
+        const AnsiString textBefore = PortalVerTable.Text;
+        WritePortalVer(Xml(newRows));
+        xmlResetLastError();
+        const long live = LiveBlocks();
+        FailAllocationWithOther(n);
+        xml::LoadError error = xml::LoadError::None;
+        bool named = false;
+        const bool result = [&] {
+            xml::LoadStatus status;
+            const bool loadedWhole = LoadPortalVer(path, &status);
+            error = status.error;
+            named = status.message == kOtherFailure;
+            return loadedWhole;
+        }();
+        const long made = AllocationsSinceArmed();
+        FailAllocation(0);
+        xmlResetLastError();
+        if (made < n) {
+            EXPECT_TRUE(result);
+            break;  // nothing failed any more
+        }
+
+        ++failing;
+        EXPECT_EQ(LiveBlocks(), live) << "allocation " << n;
+        ASSERT_FALSE(result) << "allocation " << n;
+        EXPECT_EQ(error, xml::LoadError::ReadFailed) << "allocation " << n;
+        EXPECT_TRUE(named) << "allocation " << n;
+        EXPECT_EQ(Table(), before) << "allocation " << n;
+        EXPECT_EQ(PortalVerTable.Text, textBefore) << "allocation " << n;
+        AnsiString ver;
+        FindSubAppVer("OLD1.dll", ver);
+        EXPECT_EQ(ver, "2") << "allocation " << n;
+    }
+    // The reader's allocations and the table's both failed.
+    EXPECT_GT(failing, 5);
+}
+
+// A converter that cannot be opened for want of memory is out of memory,
+// not bytes that are no text; one that the system lacks is the converter's
+// failure. Either way the table keeps its earlier rows.
+TEST_F(FaultTest, AConverterThatCannotBeOpenedFailsTheLoadForWhatItIs)
+{
+    const std::string path = root() + "AppComs\\Main\\PortalVer.cfg";
+    const Rows oldRows = {{"old0.dll", "1"}, {"old1.dll", "2"}};
+    // GBK goes through the converter at every load, U+4E2D in a value.
+    const std::string gbk = "<?xml version=\"1.0\" encoding=\"GBK\"?><r><m name=\"\xD6\xD0.dll\" ver=\"2\"/></r>";
+    for (const auto& [errorNumber, expected] :
+         {std::pair{ENOMEM, xml::LoadError::OutOfMemory}, std::pair{EINVAL, xml::LoadError::ConverterFailed}}) {
+        WritePortalVer(Xml(oldRows));
+        ASSERT_TRUE(LoadPortalVer(path));
+        const Rows before = Table();
+        const AnsiString textBefore = PortalVerTable.Text;
+        WritePortalVer(gbk);
+        FailConverterOpen(errorNumber);
+        xml::LoadStatus status;
+        const bool loaded = LoadPortalVer(path, &status);
+        FailConverterOpen(0);
+        EXPECT_FALSE(loaded) << errorNumber;
+        EXPECT_EQ(status.error, expected) << errorNumber << ": " << status.message;
+        EXPECT_EQ(Table(), before) << errorNumber;
+        EXPECT_EQ(PortalVerTable.Text, textBefore) << errorNumber;
+        // And the file loads once the converter opens.
+        EXPECT_TRUE(LoadPortalVer(path)) << errorNumber;
+    }
+}
 
 // The reader gives null where memory runs out, whether it reads the file
 // or is given its text, and raises nothing.

@@ -3,6 +3,7 @@
 #include "Installation.h"
 #include "support/CaseName.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -206,6 +207,44 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyPair{"AcrossTheLongLength", kLong.substr(0, 512), kLong.substr(0, 513)},
                       KeyPair{"LongLastByte", kLong + "1", kLong + "2"}),
     CaseName());
+
+// Every byte of a name counts in its key, wherever it stands and however
+// the name's length has it read: alone or in pieces under 4 and 8 bytes,
+// in the last word that overlaps the one before it, about the length up to
+// which the multilinear hash reads it, and beyond. A byte changed into one
+// that is not its other letter case changes the key under nearly every
+// seed, as it would for two names drawn at random.
+TEST(Keys, EveryByteOfANameChangesItsKey)
+{
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 1; length <= 40; ++length) lengths.push_back(length);
+    for (std::size_t length = 504; length <= 520; ++length) lengths.push_back(length);
+    lengths.push_back(600);
+    constexpr int kSeeds = 300;
+    // For each length, how many seeds changed the key at each byte.
+    std::vector<std::vector<int>> changed;
+    for (const std::size_t length : lengths) changed.emplace_back(length, 0);
+    for (std::uint64_t seed = 1; seed <= kSeeds; ++seed) {
+        SeedNameKeys(seed);
+        for (std::size_t l = 0; l < lengths.size(); ++l) {
+            std::string name = kLong.substr(0, std::min(lengths[l], kLong.size()));
+            name.resize(lengths[l], 'x');
+            const std::uint16_t key = NameKey(name);
+            for (std::size_t i = 0; i < name.size(); ++i) {
+                name[i] = static_cast<char>(name[i] ^ 1);
+                changed[l][i] += NameKey(name) != key;
+                name[i] = static_cast<char>(name[i] ^ 1);
+            }
+        }
+    }
+    DrawNameKeys();
+    for (std::size_t l = 0; l < lengths.size(); ++l) {
+        for (std::size_t i = 0; i < lengths[l]; ++i) {
+            // One seed in 65,536 keeps it on average.
+            EXPECT_GE(changed[l][i], kSeeds - 3) << "byte " << i << " of a name of " << lengths[l] << " bytes";
+        }
+    }
+}
 
 TEST(Keys, ANameAndItsCapitalsShareTheirKeyUnderEverySeed)
 {

@@ -50,12 +50,35 @@ std::string Decoded(const xml::Encoding& encoding, const std::string& bytes)
     return hex;
 }
 
+// GB18030's four-byte forms: a lead byte, 0x30 to 0x39, 0x81 to 0xFE, 0x30
+// to 0x39. Those of the leads 0x81 to 0x84 are the rest of the Basic
+// Multilingual Plane, the end of the private use area (U+F8C0 to U+F8FF,
+// which no two bytes reach) among them; 0x90 starts the planes above it.
+constexpr unsigned kGb18030FourByteLeads[] = {0x81, 0x82, 0x83, 0x84, 0x90};
+
 // One line for the single bytes 0x80 to 0xFF, then one for each of them
 // that is no character alone: that byte before every trail byte 0x40 to
-// 0xFE (before every two bytes 0xA1 to 0xFE, for EUC-JP's 0x8F).
+// 0xFE (before every two bytes 0xA1 to 0xFE, for EUC-JP's 0x8F); for
+// GB18030, one more for each lead of its four-byte forms above.
 std::map<std::string, std::string> ByteRanges(const xml::Encoding& encoding)
 {
     std::map<std::string, std::string> lines;
+    if (encoding.name == "GB18030") {
+        for (const unsigned lead : kGb18030FourByteLeads) {
+            char key[16];
+            std::snprintf(key, sizeof key, " %02X-30", lead);
+            std::string& line = lines[std::string(encoding.name).append(key)];
+            for (unsigned second = 0x30; second <= 0x39; ++second) {
+                for (unsigned third = 0x81; third <= 0xFE; ++third) {
+                    for (unsigned fourth = 0x30; fourth <= 0x39; ++fourth) {
+                        const std::string four{static_cast<char>(lead), static_cast<char>(second),
+                                               static_cast<char>(third), static_cast<char>(fourth)};
+                        line.append(" ").append(Decoded(encoding, four));
+                    }
+                }
+            }
+        }
+    }
     std::string& singles = lines[std::string(encoding.name).append(" --")];
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
         const std::string alone = Decoded(encoding, std::string(1, static_cast<char>(byte)));
@@ -139,7 +162,10 @@ TEST_P(ByteRangeTest, DecodesEveryByteAsTheReference)
     for (const auto& [key, text] : ByteRanges(encoding)) {
         if (out.is_open()) out << key << ' ' << Digest(text) << "\n#" << text << '\n';
         const auto found = reference.find(key);
-        ASSERT_NE(found, reference.end()) << key;
+        if (found == reference.end()) {
+            ADD_FAILURE() << "no reference for " << key;
+            continue;
+        }
         EXPECT_EQ(Digest(text), found->second) << key;
         ++lines;
     }
@@ -164,6 +190,36 @@ std::string Hex(std::string_view bytes)
         hex += digits;
     }
     return hex;
+}
+
+// Characters that only a four-byte GB18030 form reaches, by value: the last
+// of the private use area are no text, as every other private-use
+// character is; the characters around them and beyond the Basic
+// Multilingual Plane are.
+TEST(MultiByteEncodings, RefuseGb18030sPrivateUseAndDecodeItsFourByteForms)
+{
+    if (UnderWine()) GTEST_SKIP() << "a limit of the test platform: Wine lacks code page 54936";
+    const xml::Encoding& gb18030 = *xml::FindEncoding("GB18030");
+    const struct {
+        std::string bytes;
+        std::string utf8;  // in hexadecimal; "-" for no text
+    } cases[] = {
+        {"\x83\x36\xD0\x30", "-"},                 // U+E865, private use
+        {"\x83\x39\xF8\x37", "-"},                 // U+F8C0
+        {"\x83\x39\xFE\x30", "-"},                 // U+F8F5
+        {"\x84\x30\x81\x30", "-"},                 // U+F8FF
+        {"\x84\x30\x81\x31", "EF A4 80"},          // U+F900, after the area
+        {"\x81\x30\x81\x30", "-"},                 // U+0080, the first four-byte form, a C1 control
+        {"\x81\x30\x84\x36", "C2 A5"},             // U+00A5
+        {"\x90\x30\x81\x30", "F0 90 80 80"},       // U+10000
+        {"\x94\x39\xFC\x36", "F0 9F 98 80"},       // U+1F600
+        {"a\x84\x30\x81\x30" "b", "-"},           // among other text
+    };
+    for (const auto& c : cases) {
+        std::string utf8;
+        const bool text = xml::DecodeBytes(c.bytes, gb18030, utf8);
+        EXPECT_EQ(text ? Hex(utf8) : "-", c.utf8) << Hex(c.bytes);
+    }
 }
 
 // In a single-byte encoding each byte is a character of its own, a
@@ -352,6 +408,30 @@ TEST(EncodingTable, LoadsUtf16WithoutAMarkOrADeclaredName)
         std::string file;
         for (const char c : text) file += big ? std::string{'\0', c} : std::string{c, '\0'};
         EXPECT_EQ(ReadRow(file), "a.dll") << (big ? "big-endian" : "little-endian");
+    }
+}
+
+// A character beyond the Basic Multilingual Plane, written as a surrogate
+// pair in either byte order, reads back as itself: U+1F600, by its value,
+// not its low 16 bits.
+TEST(EncodingTable, ReadsASurrogatePairAsItsCharacter)
+{
+    const std::string text = "<r><m name=\"\x01\x02\" ver=\"2\"/></r>";
+    for (const bool big : {false, true}) {
+        std::string file = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char c : text) {
+            // The two placeholders are the pair's units.
+            const std::string unit = c == '\x01' ? std::string{'\xD8', '\x3D'}
+                                   : c == '\x02' ? std::string{'\xDE', '\0'}
+                                                 : std::string{'\0', c};
+            file += big ? unit : std::string{unit[1], unit[0]};
+        }
+        const auto decoded = xml::Decode(file);
+        ASSERT_TRUE(std::holds_alternative<xml::DecodedText>(decoded)) << std::get<xml::Refusal>(decoded).reason;
+        EXPECT_EQ(Hex(std::get<xml::DecodedText>(decoded).text()), Hex("<r><m name=\"\xF0\x9F\x98\x80\" ver=\"2\"/></r>"));
+        // Through the reader, as the same character written in UTF-8.
+        EXPECT_EQ(ReadRow(file), ReadRow("<r><m name=\"\xF0\x9F\x98\x80\" ver=\"2\"/></r>"))
+            << (big ? "big-endian" : "little-endian");
     }
 }
 

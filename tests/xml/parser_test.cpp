@@ -174,6 +174,12 @@ TEST(XmlParser, RefusesWhatTheScanRefusesWithoutIt)
     EXPECT_TRUE(parse(wide + "/></r>", status));
     EXPECT_FALSE(parse(wide + " b=''/></r>", status));
     EXPECT_EQ(status.message, "an element with too many attributes");
+    // Namespace declarations are attributes too, counted with the rest.
+    std::string declared = "<r><m";
+    for (int i = 0; i + 1 < xml::kMaxAttributes; ++i) declared += " a" + std::to_string(i) + "=''";
+    EXPECT_TRUE(parse(declared + " xmlns:x='urn:x'/></r>", status)) << status.message;
+    EXPECT_FALSE(parse(declared + " xmlns:x='urn:x' xmlns='urn:y'/></r>", status));
+    EXPECT_EQ(status.message, "an element with too many attributes");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // parse: what they follow as XML does, and the rule each refused file breaks.
 #include "xml/Encodings.h"
 #include "xml/Prescan.h"
+#include "xml/XmlReader.h"
 #include "support/CaseName.h"
 #include "support/TestPlatform.h"
 
@@ -167,7 +168,17 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"BigEndianMarkDeclaredItself", Utf16(Declared("UTF-16BE", kAtLimit), false, true), std::nullopt},
         ScanCase{"LoneSurrogate", "\xFF\xFE" + Utf16("<r>", true, false) + "\x00\xD8"s + Utf16("</r>", true, false),
                  xml::Rule::Undecodable},
+        // A low surrogate with no high one before it is no character: refused
+        // at the door, before the parser could refuse it for another reason.
+        ScanCase{"LoneLowSurrogate", "\xFF\xFE" + Utf16("<r>", true, false) + "\x00\xDC"s + Utf16("</r>", true, false),
+                 xml::Rule::Undecodable},
+        ScanCase{"LowSurrogateBeforeAHighOne",
+                 "\xFE\xFF" + Utf16("<r>", false, false) + "\xDC\x00\xD8\x00"s + Utf16("</r>", false, false),
+                 xml::Rule::Undecodable},
         ScanCase{"OddByteAtTheEnd", Utf16("<r/>", true, true) + "x", xml::Rule::Undecodable},
+        // Text before the markup, which only UTF-16's own decoding lets
+        // through: the scan refuses it.
+        ScanCase{"TextBeforeTheMarkup", Utf16("x<r/>", true, true), xml::Rule::Encoding},
         ScanCase{"Utf32WithMark", "\xFF\xFE\0\0<\0\0\0/\0\0\0>\0\0\0"s, xml::Rule::Encoding},
         ScanCase{"Utf32BigEndian", "\0\0\0<\0\0\0r\0\0\0/\0\0\0>"s, xml::Rule::Encoding}),
     CaseName());
@@ -228,6 +239,26 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt},
         ScanCase{"TextBeforeTheMarkup", "x<r/>", xml::Rule::Encoding}),
     CaseName());
+
+// A UTF-16 file that does not start with markup is refused by the scan of
+// its decoded text, with the scan's own reason and no position, not left
+// to the parser to refuse in its own words.
+TEST(Prescan, RefusesTextBeforeTheMarkupOfDecodedUtf16)
+{
+    for (const bool littleEndian : {true, false}) {
+        const std::string file = Utf16(" \r\n\tx<r/>", littleEndian, true);
+        const auto decoded = xml::Decode(file);
+        ASSERT_TRUE(std::holds_alternative<xml::DecodedText>(decoded)) << std::get<xml::Refusal>(decoded).reason;
+        const auto refusal = xml::Prescan(std::get<xml::DecodedText>(decoded).text());
+        ASSERT_TRUE(refusal.has_value()) << littleEndian;
+        EXPECT_EQ(refusal->rule, xml::Rule::Encoding);
+        EXPECT_EQ(refusal->reason, "no markup where the document starts");
+        xml::LoadStatus status;
+        EXPECT_EQ(xml::ParseDocument(file, &status), nullptr);
+        EXPECT_EQ(status.message, "no markup where the document starts");
+        EXPECT_EQ(status.line, 0);
+    }
+}
 
 // UTF-8 is read many bytes at a time while they are ASCII: a byte that is
 // no text is found wherever it stands among them, and a character is not.

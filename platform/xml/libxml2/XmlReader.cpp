@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <exception>
 #include <limits>
@@ -791,14 +792,34 @@ void ReleaseParser() noexcept { xmlCleanupParser(); }
 
 const Node* DocumentElement(const Document& document) { return &document.root; }
 
+namespace {
+
+// Where node stands in nodes, or nodes.size() where it is none of them. A
+// node may be of another array, and pointers into different arrays have no
+// order of their own: std::less gives them one.
+std::size_t IndexIn(const std::vector<Node>& nodes, const Node& node)
+{
+    const std::less<const Node*> before;
+    const Node* const begin = nodes.data();
+    if (before(&node, begin) || !before(&node, begin + nodes.size())) return nodes.size();
+    return static_cast<std::size_t>(&node - begin);
+}
+
+bool IsRow(const Document& document, const Node& node)
+{
+    return IndexIn(document.rows, node) < document.rows.size();
+}
+
+}  // namespace
+
 std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 {
     std::vector<const Node*> children;
     if (&node == &document.root) {
         children.reserve(document.rows.size());
         for (const Node& row : document.rows) children.push_back(&row);
-    } else if (&node >= document.rows.data() && &node < document.rows.data() + document.rows.size()) {
-        const auto row = static_cast<std::uint32_t>(&node - document.rows.data());
+    } else if (IsRow(document, node)) {
+        const auto row = static_cast<std::uint32_t>(IndexIn(document.rows, node));
         const auto [first, last] = std::equal_range(document.nestedRow.begin(), document.nestedRow.end(), row);
         for (auto i = first; i != last; ++i) {
             children.push_back(&document.nested[static_cast<std::size_t>(i - document.nestedRow.begin())]);
@@ -812,15 +833,10 @@ namespace {
 // Of a row, where its element children stand in Document::nested.
 std::pair<std::size_t, std::size_t> NestedOf(const Document& document, const Node& node)
 {
-    const auto row = static_cast<std::uint32_t>(&node - document.rows.data());
+    const auto row = static_cast<std::uint32_t>(IndexIn(document.rows, node));
     const auto [first, last] = std::equal_range(document.nestedRow.begin(), document.nestedRow.end(), row);
     return {static_cast<std::size_t>(first - document.nestedRow.begin()),
             static_cast<std::size_t>(last - document.nestedRow.begin())};
-}
-
-bool IsRow(const Document& document, const Node& node)
-{
-    return &node >= document.rows.data() && &node < document.rows.data() + document.rows.size();
 }
 
 }  // namespace
@@ -918,9 +934,8 @@ const Position* PositionOf(const Document& document, const Node& node)
 {
     if (&node == &document.root) return &document.rootPosition;
     const auto among = [&](const std::vector<Node>& nodes, const std::vector<Position>& positions) -> const Position* {
-        if (&node < nodes.data() || &node >= nodes.data() + nodes.size()) return nullptr;
-        const auto i = static_cast<std::size_t>(&node - nodes.data());
-        return i < positions.size() ? &positions[i] : nullptr;
+        const std::size_t i = IndexIn(nodes, node);
+        return i < nodes.size() && i < positions.size() ? &positions[i] : nullptr;
     };
     const Position* position = among(document.rows, document.rowPositions);
     return position != nullptr ? position : among(document.nested, document.nestedPositions);

@@ -24,7 +24,10 @@ Conversion ConvertToUtf8(std::string_view bytes, const Encoding& encoding, std::
     }
     const std::unique_ptr<void, int (*)(iconv_t)> closing(cd, iconv_close);
     const std::size_t start = utf8.size();
-    // Room for every byte to take three, as a double-byte character may.
+    // Room for half as much again: a double-byte character, which most of
+    // such a text is, takes three bytes of UTF-8 at most. A text that takes
+    // more (single bytes of half-width katakana take three each) makes the
+    // room grow below.
     utf8.resize(start + bytes.size() * 3 / 2 + 16);
     char* in = const_cast<char*>(bytes.data());
     std::size_t inLeft = bytes.size();
