@@ -25,17 +25,6 @@ AnsiString UpperCase(const AnsiString& s)
     return result;
 }
 
-namespace {
-
-std::uint64_t Load8(const char* at)
-{
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-}  // namespace
-
 bool SameTextAscii(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size()) return false;
