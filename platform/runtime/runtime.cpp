@@ -59,7 +59,9 @@ std::size_t SteppedLastDelimiter(std::string_view delimiters, std::string_view s
     if (steps.ByBytes()) return end;
     // A loop over the few delimiters, not a search call for each byte. No
     // delimiter stands at or after end.
-    const auto isDelimiter = [&](char c) { return std::find(delimiters.begin(), delimiters.end(), c) != delimiters.end(); };
+    const auto isDelimiter = [&](char c) {
+        return std::find(delimiters.begin(), delimiters.end(), c) != delimiters.end();
+    };
     std::size_t found = 0;
     for (std::size_t i = 0; i < end; i += steps.CharacterLength(s, i)) {
         if (isDelimiter(s[i])) found = i + 1;
