@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
 // Inline where the lookups take their keys, as the scan of the keys is.
@@ -35,22 +34,6 @@ inline const HashKeys& Keys()
     static const bool drawn = Draw();
     static_cast<void>(drawn);
     return keys;
-}
-
-// Eight bytes as one word, in the processor's order; the order does not
-// matter to a key, only that it is always the same.
-inline std::uint64_t Load8(const char* at)
-{
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-inline std::uint64_t Load4(const char* at)
-{
-    std::uint32_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
 }
 
 // The key of a name longer than kMultilinearBytes.

@@ -32,7 +32,7 @@ std::uint64_t SipHash13(const std::uint64_t (&key)[2], std::string_view name)
         v0 ^= word;
     };
     const std::size_t whole = name.size() / 8 * 8;
-    for (std::size_t i = 0; i < whole; i += 8) add(UpperCaseAscii8(name_key::Load8(name.data() + i)));
+    for (std::size_t i = 0; i < whole; i += 8) add(UpperCaseAscii8(Load8(name.data() + i)));
     std::uint64_t last = 0;
     std::memcpy(&last, name.data() + whole, name.size() - whole);
     add(UpperCaseAscii8(last) | static_cast<std::uint64_t>(name.size()) << 56);

@@ -2,8 +2,10 @@
 #include "runtime/Runtime.h"
 
 #include "runtime/NativeFile.h"
+#include "HostText.h"
 #include "ReadBounded.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +14,65 @@
 #include <functional>
 #include <limits>
 #include <thread>
+
+namespace {
+
+// Just past the last c in s from from on, or from where there is none.
+std::size_t PastLast(std::string_view s, std::size_t from, char c)
+{
+    if (from == s.size()) return from;
+#if defined(__GLIBC__)
+    // The C library's search backwards, many bytes at a time.
+    const void* const last = memrchr(s.data() + from, c, s.size() - from);
+    return last == nullptr ? from : static_cast<std::size_t>(static_cast<const char*>(last) - s.data()) + 1;
+#else
+    const std::size_t last = s.substr(from).rfind(c);
+    return last == std::string_view::npos ? from : from + last + 1;
+#endif
+}
+
+}  // namespace
+
+std::size_t PastLastDelimiterByte(std::string_view delimiters, std::string_view s)
+{
+    // Each delimiter is looked for only after the last of those before it.
+    std::size_t end = 0;
+    for (const char d : delimiters) end = PastLast(s, end, d);
+    return end;
+}
+
+bool IsAscii(std::string_view s)
+{
+    // Eight bytes at a time: the path before a file name is read on every
+    // lookup of a sub-application.
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) any |= Load8(s.data() + i);
+    for (; i < s.size(); ++i) any |= static_cast<unsigned char>(s[i]);
+    return (any & kHighBits) == 0;
+}
+
+std::size_t SteppedLastDelimiter(std::string_view delimiters, std::string_view s, std::size_t end,
+                                 const CodePageSteps& steps)
+{
+    if (steps.ByBytes()) return end;
+    // A loop over the few delimiters, not a search call for each byte. No
+    // delimiter stands at or after end.
+    const auto isDelimiter = [&](char c) {
+        return std::find(delimiters.begin(), delimiters.end(), c) != delimiters.end();
+    };
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < end; i += steps.CharacterLength(s, i)) {
+        if (isDelimiter(s[i])) found = i + 1;
+    }
+    return found;
+}
+
+std::size_t LastDelimiter(std::string_view delimiters, std::string_view s)
+{
+    return LastDelimiterIn(delimiters, s, HostCodePageSteps);
+}
 
 std::string_view ExtractFileName(std::string_view fileName)
 {
@@ -24,17 +85,6 @@ AnsiString UpperCase(const AnsiString& s)
     for (char& c : result) c = UpperCaseAscii(c);
     return result;
 }
-
-namespace {
-
-std::uint64_t Load8(const char* at)
-{
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-}  // namespace
 
 bool SameTextAscii(std::string_view a, std::string_view b)
 {

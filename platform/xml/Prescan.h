@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace xml {
 
@@ -29,8 +30,19 @@ struct Refusal {
     LoadError error() const { return rule == Rule::DocumentType ? LoadError::DocumentType : LoadError::NotWellFormed; }
 };
 
+// The refusal for rule, with its reason.
+inline Refusal Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
+
 // XML's white space, the four characters it names.
 inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The refusal of text that does not start with markup, or nullopt; start,
+// when given, is set to where its first character but blanks stands (its
+// size where it is blank throughout). Whatever a document holds, that
+// character is '<'; in an encoding that does not write '<' as ASCII, it is
+// not. Both the decoding, on the file's bytes, and the scan, on its text,
+// hold to it.
+std::optional<Refusal> RefuseNoMarkupFirst(std::string_view text, std::size_t* start = nullptr);
 
 // Why the text must not be parsed, or nullopt when it may be. text is a
 // file decoded into UTF-8 (Decode, in Encodings.h). Refused: text that does

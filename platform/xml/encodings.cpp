@@ -105,7 +105,20 @@ constexpr std::array kEncodings{
     Encoding{"EUC-JP", kEucJp, Form::MultiByte, 20932, "EUC-JP"},
 };
 
-std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
+// The encoding of that name, found in the table as it is built: a name that
+// it does not hold stops the build.
+consteval const Encoding& Named(std::string_view name)
+{
+    for (const Encoding& encoding : kEncodings) {
+        if (encoding.name == name) return encoding;
+    }
+    throw "no encoding of that name";
+}
+
+constexpr const Encoding& kUtf8Encoding = Named("UTF-8");
+constexpr const Encoding& kUtf16Encoding = Named("UTF-16");
+constexpr const Encoding& kUtf16LeEncoding = Named("UTF-16LE");
+constexpr const Encoding& kUtf16BeEncoding = Named("UTF-16BE");
 
 Refusal Undecodable(const Encoding& encoding)
 {
@@ -197,14 +210,14 @@ struct Declaration {
 std::variant<Declaration, Refusal> ReadDeclaration(std::string_view text)
 {
     const auto declared = DeclaredEncoding(text);
-    if (!declared) return *Refuse(Rule::Markup, "a malformed XML declaration");
+    if (!declared) return Refuse(Rule::Markup, "a malformed XML declaration");
     if (declared->empty()) return Declaration{};
     if (!IsEncodingName(*declared)) {
-        return *Refuse(Rule::Markup, "an encoding name that XML does not allow: " + std::string(*declared));
+        return Refuse(Rule::Markup, "an encoding name that XML does not allow: " + std::string(*declared));
     }
     const Encoding* encoding = FindEncoding(*declared);
     if (encoding == nullptr) {
-        return *Refuse(Rule::UnknownEncoding, "an encoding that is not read: " + std::string(*declared));
+        return Refuse(Rule::UnknownEncoding, "an encoding that is not read: " + std::string(*declared));
     }
     return Declaration{encoding, static_cast<std::size_t>(declared->data() - text.data()), declared->size()};
 }
@@ -227,15 +240,13 @@ std::variant<DecodedText, Refusal> DecodeUtf16(std::string_view bytes, const Enc
     const auto declaration = ReadDeclaration(decoded.text());
     if (const auto* refusal = std::get_if<Refusal>(&declaration)) return *refusal;
     const Declaration& declared = std::get<Declaration>(declaration);
-    if (declared.encoding != nullptr && declared.encoding != &found && declared.encoding != &kEncodings[1]) {
+    if (declared.encoding != nullptr && declared.encoding != &found && declared.encoding != &kUtf16Encoding) {
         std::string reason(found.name);
         reason.append(" text declared as ").append(declared.encoding->name);
-        return *Refuse(marked ? Rule::MarkContradicts : Rule::Utf16Mismatch, std::move(reason));
+        return Refuse(marked ? Rule::MarkContradicts : Rule::Utf16Mismatch, std::move(reason));
     }
     return Decoded(std::move(decoded), declared);
 }
-
-const Encoding& ByName(std::string_view name) { return *FindEncoding(name); }
 
 // Whether utf8 holds a C1 control (U+0080 to U+009F, C2 80 to C2 9F) or a
 // character of the private use area (U+E000 to U+F8FF, EE 80 80 to EF A3 BF).
@@ -377,29 +388,24 @@ std::variant<DecodedText, Refusal> Decode(std::string_view file)
     // UTF-32, by its byte-order mark or by a '<' that takes four bytes.
     for (const std::string_view start : {"\xFF\xFE\0\0"sv, "\0\0\xFE\xFF"sv, "<\0\0\0"sv, "\0\0\0<"sv, "\0<\0\0"sv,
                                          "\0\0<\0"sv}) {
-        if (file.starts_with(start)) return *Refuse(Rule::Encoding, "UTF-32");
+        if (file.starts_with(start)) return Refuse(Rule::Encoding, "UTF-32");
     }
-    if (file.starts_with("\xFF\xFE")) return DecodeUtf16(file.substr(2), ByName("UTF-16LE"), true);
-    if (file.starts_with("\xFE\xFF")) return DecodeUtf16(file.substr(2), ByName("UTF-16BE"), true);
-    if (file.starts_with("<\0?\0"sv)) return DecodeUtf16(file, ByName("UTF-16LE"), false);
-    if (file.starts_with("\0<\0?"sv)) return DecodeUtf16(file, ByName("UTF-16BE"), false);
+    if (file.starts_with("\xFF\xFE")) return DecodeUtf16(file.substr(2), kUtf16LeEncoding, true);
+    if (file.starts_with("\xFE\xFF")) return DecodeUtf16(file.substr(2), kUtf16BeEncoding, true);
+    if (file.starts_with("<\0?\0"sv)) return DecodeUtf16(file, kUtf16LeEncoding, false);
+    if (file.starts_with("\0<\0?"sv)) return DecodeUtf16(file, kUtf16BeEncoding, false);
 
     const bool marked = file.starts_with("\xEF\xBB\xBF");
     if (marked) file.remove_prefix(3);
-    // Whatever a document holds, its first character but blanks is '<'; in
-    // an encoding that does not write '<' as ASCII, it is not.
-    const std::size_t first = file.find_first_not_of(" \t\r\n");
-    if (first != std::string_view::npos && file[first] != '<') {
-        return *Refuse(Rule::Encoding, "no markup where the document starts");
-    }
+    if (auto refusal = RefuseNoMarkupFirst(file)) return *std::move(refusal);
     const auto declaration = ReadDeclaration(file);
     if (const auto* refusal = std::get_if<Refusal>(&declaration)) return *refusal;
     const Declaration& declared = std::get<Declaration>(declaration);
-    const Encoding& encoding = declared.encoding != nullptr ? *declared.encoding : kEncodings[0];
-    if (marked && &encoding != &kEncodings[0]) {
-        return *Refuse(Rule::MarkContradicts, "UTF-8 text declared as " + std::string(encoding.name));
+    const Encoding& encoding = declared.encoding != nullptr ? *declared.encoding : kUtf8Encoding;
+    if (marked && &encoding != &kUtf8Encoding) {
+        return Refuse(Rule::MarkContradicts, "UTF-8 text declared as " + std::string(encoding.name));
     }
-    if (IsUtf16(encoding)) return *Refuse(Rule::Utf16Mismatch, "byte text declared as " + std::string(encoding.name));
+    if (IsUtf16(encoding)) return Refuse(Rule::Utf16Mismatch, "byte text declared as " + std::string(encoding.name));
     DecodedText decoded;
     decoded.encoding = &encoding;
     if (encoding.form != Form::SingleByte && encoding.form != Form::MultiByte) {

@@ -32,8 +32,6 @@ namespace xml {
 
 namespace {
 
-std::optional<Refusal> Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
-
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
 // The first c in [at, end), or end: the runtime's byte search.
@@ -153,13 +151,10 @@ std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows)
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     if (Find(begin, end, '\0') != end) return Refuse(Rule::Nul, "a NUL character");
-    // Whatever a document holds, its first character but blanks is '<'; in
-    // an encoding that does not write '<' as ASCII, it is not.
-    const char* first = begin;
-    while (first != end && IsBlank(*first)) ++first;
-    if (first != end && *first != '<') return Refuse(Rule::Encoding, "no markup where the document starts");
+    std::size_t start = 0;
+    if (auto refusal = RefuseNoMarkupFirst(text, &start)) return refusal;
     int depth = 0;
-    Marks marks(first, end);
+    Marks marks(begin + start, end);
     for (const char* at = marks.Next('<'); at != end; at = marks.Next('<')) {
         const std::string_view tag(at, static_cast<std::size_t>(end - at));
         const char second = tag.size() > 1 ? tag[1] : '\0';
@@ -203,6 +198,15 @@ std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows)
 }
 
 }  // namespace
+
+std::optional<Refusal> RefuseNoMarkupFirst(std::string_view text, std::size_t* start)
+{
+    std::size_t first = 0;
+    while (first < text.size() && IsBlank(text[first])) ++first;
+    if (start != nullptr) *start = first;
+    if (first < text.size() && text[first] != '<') return Refuse(Rule::Encoding, "no markup where the document starts");
+    return std::nullopt;
+}
 
 std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows)
 {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -62,6 +63,23 @@ inline std::uint64_t UpperCaseAscii8(std::uint64_t word)
     const std::uint64_t low = word & (kOnes * 0x7F);
     const std::uint64_t small = (low + kOnes * 0x1F) & ~(low + kOnes * 0x05) & ~word & (kOnes * 0x80);
     return word ^ (small >> 2);
+}
+
+// Eight bytes from at, and four, as one word in the processor's byte order,
+// wherever they lie: for code that takes bytes a word at a time and treats
+// each byte alike, so that the order does not matter.
+inline std::uint64_t Load8(const char* at)
+{
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+inline std::uint64_t Load4(const char* at)
+{
+    std::uint32_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
 }
 
 // a and b are equal once both are upper-cased in ASCII: the one comparison

@@ -1,4 +1,6 @@
 #include "runtime/posix/CodePage.h"
+#include "runtime/HostText.h"
+#include "runtime/posix/LeadBytes.h"
 
 #include <algorithm>
 #include <bit>
@@ -152,15 +154,6 @@ WideString AnsiToWide(const AnsiString& s) { return CodePageToWide(s, HostCodePa
 
 AnsiString WideToAnsi(const WideString& s) { return WideToCodePage(s, HostCodePage()); }
 
-namespace {
-
-bool IsAscii(std::string_view s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-}  // namespace
-
 Utf8ToCodePage::Utf8ToCodePage(const char* codePage)
 {
     if (IsUtf8(codePage)) return;
@@ -192,11 +185,10 @@ bool HostAsciiStandsAlone() { return MB_CUR_MAX == 1 || IsUtf8(HostCodePage()); 
 
 namespace {
 
-// As HostCharacterLength, with the Windows code page's lead bytes given
-// where it has them.
-std::size_t CharacterLength(std::string_view s, std::size_t i, const LeadByteRanges* leads)
+// The length of the character at s[i] as the C library reads the process's
+// LC_CTYPE locale.
+std::size_t LocaleCharacterLength(std::string_view s, std::size_t i)
 {
-    if (leads != nullptr) return leads->Leads(static_cast<unsigned char>(s[i])) && i + 1 < s.size() ? 2 : 1;
     const std::size_t left = s.size() - i;
     std::mbstate_t state{};
     const std::size_t n = std::mbrlen(s.data() + i, left, &state);
@@ -208,32 +200,16 @@ std::size_t CharacterLength(std::string_view s, std::size_t i, const LeadByteRan
     return std::mbrlen(s.data() + i, 1, &state) == static_cast<std::size_t>(-2) ? 2 : 1;
 }
 
+// The locale's steps, by the Windows code page's lead bytes where it has
+// them, whether or not ASCII stands alone in it.
+CodePageSteps LocaleSteps()
+{
+    if (const LeadByteRanges* leads = WindowsLeadBytes(HostCodePage())) return CodePageSteps{*leads};
+    return CodePageSteps{{}, LocaleCharacterLength};
+}
+
 }  // namespace
 
-std::size_t HostCharacterLength(std::string_view s, std::size_t i)
-{
-    return CharacterLength(s, i, WindowsLeadBytes(HostCodePage()));
-}
+std::size_t HostCharacterLength(std::string_view s, std::size_t i) { return LocaleSteps().CharacterLength(s, i); }
 
-std::size_t LastDelimiter(std::string_view delimiters, std::string_view s)
-{
-    // A loop over the few delimiters, not a search call for each byte.
-    const auto isDelimiter = [&](char c) { return std::find(delimiters.begin(), delimiters.end(), c) != delimiters.end(); };
-    // The byte after the last delimiter's byte, by the C library's search
-    // backwards for each. That is the answer where no character holds an
-    // ASCII byte, and in any code page where no byte before it is 0x80 or
-    // more, as every lead byte is: the code page is then not asked for.
-    if (s.empty()) return 0;
-    std::size_t end = 0;
-    for (const char d : delimiters) {
-        const void* last = memrchr(s.data() + end, d, s.size() - end);
-        if (last != nullptr) end = static_cast<std::size_t>(static_cast<const char*>(last) - s.data()) + 1;
-    }
-    if (end == 0 || IsAscii(s.substr(0, end - 1)) || HostAsciiStandsAlone()) return end;
-    const LeadByteRanges* const leads = WindowsLeadBytes(HostCodePage());
-    std::size_t found = 0;
-    for (std::size_t i = 0; i < s.size(); i += CharacterLength(s, i, leads)) {
-        if (isDelimiter(s[i])) found = i + 1;
-    }
-    return found;
-}
+CodePageSteps HostCodePageSteps() { return HostAsciiStandsAlone() ? CodePageSteps{} : LocaleSteps(); }

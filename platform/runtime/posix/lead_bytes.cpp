@@ -1,4 +1,4 @@
-#include "runtime/posix/CodePage.h"
+#include "runtime/posix/LeadBytes.h"
 
 #include <strings.h>
 
@@ -15,10 +15,10 @@ struct NamedLeadBytes {
     LeadByteRanges leads;
 };
 
-constexpr LeadByteRanges kCp932{932, {{0x81, 0x9F}, {0xE0, 0xFC}}};
-constexpr LeadByteRanges kCp936{936, {{0x81, 0xFE}, {0, 0}}};
-constexpr LeadByteRanges kCp949{949, {{0x81, 0xFE}, {0, 0}}};
-constexpr LeadByteRanges kCp950{950, {{0x81, 0xFE}, {0, 0}}};
+constexpr LeadByteRanges kCp932{{{0x81, 0x9F}, {0xE0, 0xFC}}};
+constexpr LeadByteRanges kCp936{{{0x81, 0xFE}}};
+constexpr LeadByteRanges kCp949{{{0x81, 0xFE}}};
+constexpr LeadByteRanges kCp950{{{0x81, 0xFE}}};
 
 constexpr NamedLeadBytes kTable[] = {
     {"SHIFT_JIS", kCp932}, {"SJIS", kCp932},   {"WINDOWS-31J", kCp932}, {"CP932", kCp932},

@@ -1,5 +1,6 @@
 #include "runtime/win32/CodePage.h"
 #include "runtime/NativeFile.h"
+#include "runtime/HostText.h"
 
 #include <windows.h>
 
@@ -128,15 +129,6 @@ AnsiString WideToCodePage(const WideString& s, unsigned codePage)
 
 unsigned HostCodePage() { return GetACP(); }
 
-namespace {
-
-bool IsAscii(std::string_view s)
-{
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-}  // namespace
-
 Utf8ToCodePage::Utf8ToCodePage(unsigned codePage) : codePage_(RealCodePage(codePage))
 {
     passes_ = codePage_ == CP_UTF8;
@@ -166,35 +158,30 @@ WideString AnsiToWide(const AnsiString& s) { return CodePageToWide(s, CP_ACP); }
 
 AnsiString WideToAnsi(const WideString& s) { return WideToCodePage(s, CP_ACP); }
 
-// The code page's lead bytes are its ranges of them, asked for once a text
-// rather than once a byte: a call to the system for each byte was most of
-// what a file name cost. A code page that names none (a single-byte one,
-// UTF-8, or one the system does not know) has no byte that takes the next.
-std::size_t LastDelimiterInCodePage(std::string_view delimiters, std::string_view s, unsigned codePage)
+namespace {
+
+// A code page's lead bytes, asked for once a text rather than once a byte:
+// a call to the system for each byte was most of what a file name cost. A
+// code page that names none (a single-byte one, UTF-8, or one the system
+// does not know) has no byte that takes the next.
+CodePageSteps StepsOf(unsigned codePage)
 {
     CPINFO info{};
-    if (!GetCPInfo(codePage, &info) || info.LeadByte[0] == 0) {
-        const std::size_t last = s.find_last_of(delimiters);
-        return last == std::string_view::npos ? 0 : last + 1;
+    CodePageSteps steps;
+    if (!GetCPInfo(codePage, &info)) return steps;
+    static_assert(sizeof steps.leads.ranges >= MAX_LEADBYTES);
+    for (std::size_t r = 0; r + 1 < MAX_LEADBYTES && info.LeadByte[r] != 0; r += 2) {
+        steps.leads.ranges[r / 2][0] = info.LeadByte[r];
+        steps.leads.ranges[r / 2][1] = info.LeadByte[r + 1];
     }
-    const auto isLead = [&info](unsigned char c) {
-        for (std::size_t r = 0; r + 1 < MAX_LEADBYTES && info.LeadByte[r] != 0; r += 2) {
-            if (c >= info.LeadByte[r] && c <= info.LeadByte[r + 1]) return true;
-        }
-        return false;
-    };
-    std::size_t found = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (std::find(delimiters.begin(), delimiters.end(), s[i]) != delimiters.end()) {
-            found = i + 1;
-        } else if (isLead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) {
-            ++i;
-        }
-    }
-    return found;
+    return steps;
 }
 
-std::size_t LastDelimiter(std::string_view delimiters, std::string_view s)
+}  // namespace
+
+CodePageSteps HostCodePageSteps() { return StepsOf(CP_ACP); }
+
+std::size_t LastDelimiterInCodePage(std::string_view delimiters, std::string_view s, unsigned codePage)
 {
-    return LastDelimiterInCodePage(delimiters, s, CP_ACP);
+    return LastDelimiterIn(delimiters, s, [codePage] { return StepsOf(codePage); });
 }

@@ -17,24 +17,6 @@ const char* HostCodePage();
 // always a backslash.
 bool HostAsciiStandsAlone();
 
-// The ranges of a double-byte Windows code page's lead bytes, as GetCPInfo
-// gives them: each such byte takes the byte after it, whatever that is.
-struct LeadByteRanges {
-    unsigned codePage;
-    unsigned char ranges[2][2];  // first and last; an unused range is 0, 0
-
-    bool Leads(unsigned char c) const
-    {
-        return (c >= ranges[0][0] && c <= ranges[0][1]) || (c >= ranges[1][0] && c <= ranges[1][1] && c != 0);
-    }
-};
-
-// The lead bytes of the Windows code page (932, 936, 949 or 950) that a host
-// whose code set is codeSet (the C library's name, "SHIFT_JIS", "GBK",
-// "EUC-KR", "BIG5" and the like, in any letter case) would run in on
-// Windows; null for any other code set.
-const LeadByteRanges* WindowsLeadBytes(const char* codeSet);
-
 // The length of the character that begins at s[i] in the host's code page:
 // where Windows has a double-byte code page for it, 2 for each of its lead
 // bytes but the last byte of s, else 1; in any other, as the C library reads
