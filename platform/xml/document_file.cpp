@@ -38,10 +38,6 @@ LoadError FromFileError(FileError error)
     }
 }
 
-}  // namespace
-
-namespace {
-
 // ParseDocument's work; discardRead as ParseScanned's.
 DocumentPtr Parse(std::string_view content, LoadStatus* status, Positions positions, const ValueStore* store,
                   bool discardRead)

@@ -812,22 +812,6 @@ bool IsRow(const Document& document, const Node& node)
 
 }  // namespace
 
-std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
-{
-    std::vector<const Node*> children;
-    if (&node == &document.root) {
-        children.reserve(document.rows.size());
-        for (const Node& row : document.rows) children.push_back(&row);
-    } else if (IsRow(document, node)) {
-        const auto row = static_cast<std::uint32_t>(IndexIn(document.rows, node));
-        const auto [first, last] = std::equal_range(document.nestedRow.begin(), document.nestedRow.end(), row);
-        for (auto i = first; i != last; ++i) {
-            children.push_back(&document.nested[static_cast<std::size_t>(i - document.nestedRow.begin())]);
-        }
-    }
-    return children;
-}
-
 namespace {
 
 // Of a row, where its element children stand in Document::nested.
@@ -853,6 +837,15 @@ const Node& ChildAt(const Document& document, const Node& node, std::size_t i)
 {
     if (&node == &document.root) return document.rows[i];
     return document.nested[NestedOf(document, node).first + i];
+}
+
+std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
+{
+    const std::size_t count = ChildCount(document, node);
+    std::vector<const Node*> children;
+    children.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) children.push_back(&ChildAt(document, node, i));
+    return children;
 }
 
 namespace {
