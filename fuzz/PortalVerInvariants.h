@@ -41,25 +41,30 @@ inline void CheckPortalVerLoad(const std::string& path)
             Require(NormaliseVer(xml::Attribute(*document, *children[i], "ver").value_or("")) == RowVer(i),
                     "a row's Ver is its ver attribute, normalised");
         }
-        // Loaded into a text of its own, every value of the store's names
-        // stands where the load says, as the document gives it.
+        // Loaded into a text of the caller's, every value stands where the
+        // load says, as a load into the document's own text gives it.
         AnsiString values = "before";
         static constexpr std::string_view kStored[] = {"ver", "name", "x:name"};
-        const xml::ValueStore store{values, kStored};
-        const xml::DocumentPtr stored = xml::LoadDocument(path, nullptr, xml::Positions::Skip, &store);
+        const xml::DocumentPtr stored = xml::LoadDocument(path, nullptr, xml::Positions::Skip, &values);
         Require(stored != nullptr, "a loaded file loads into a text");
         const std::vector<const xml::Node*> storedRows = xml::ChildNodes(*stored, *xml::DocumentElement(*stored));
         Require(storedRows.size() == children.size(), "as many rows loaded into a text");
+        xml::NameId ids[std::size(kStored)];
+        for (std::size_t j = 0; j < std::size(kStored); ++j) ids[j] = xml::FindName(*stored, kStored[j]);
         for (std::size_t i = 0; i < storedRows.size(); ++i) {
             std::optional<xml::TextSpan> spans[std::size(kStored)];
-            xml::StoredAttributes(*stored, *storedRows[i], spans);
+            xml::StoredAttributes(*stored, *storedRows[i], ids, spans);
             for (std::size_t j = 0; j < std::size(kStored); ++j) {
                 const std::optional<AnsiString> value = xml::Attribute(*document, *children[i], kStored[j]);
                 Require(spans[j].has_value() == value.has_value() &&
                             (!value || (spans[j]->at >= 6 && spans[j]->at + spans[j]->length <= values.size() &&
                                         values.substr(spans[j]->at, spans[j]->length) == *value)),
-                        "the store's names stand in its text where the load says");
+                        "every value stands in the caller's text where the load says");
+                Require(xml::Attribute(*stored, *storedRows[i], kStored[j]) == value,
+                        "a value read from the caller's text as from the document's own");
             }
+            Require(xml::AttributeNames(*stored, *storedRows[i]) == xml::AttributeNames(*document, *children[i]),
+                    "a row's attributes loaded into a text");
         }
         Require(values.starts_with("before"), "the load appends to its text");
         const xml::DocumentPtr unplaced = xml::LoadDocument(path, nullptr, xml::Positions::Skip);

@@ -159,9 +159,7 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         return result;
     };
     try {
-        static constexpr std::string_view kNames[] = {"name", "ver"};
-        const xml::ValueStore store{text, kNames};
-        xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &store);
+        xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &text);
         if (!document) return false;
         const xml::Node* root = xml::DocumentElement(*document);
         if (root == nullptr) return failed(ReadFailed(Status, "the document has no document element"));
@@ -175,9 +173,10 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // A missing attribute reads as empty text, so that a comment or
         // other non-element row does no harm; the reader gives the values in
         // the host's code page.
-        std::optional<xml::TextSpan> found[std::size(kNames)];
+        const xml::NameId names[] = {xml::FindName(*document, "name"), xml::FindName(*document, "ver")};
+        std::optional<xml::TextSpan> found[std::size(names)];
         for (std::size_t i = 0; i < count; ++i) {
-            xml::StoredAttributes(*document, xml::ChildAt(*document, *root, i), found);
+            xml::StoredAttributes(*document, xml::ChildAt(*document, *root, i), names, found);
             const xml::TextSpan name = found[0].value_or(xml::TextSpan{text.size(), 0});
             xml::TextSpan ver = found[1].value_or(xml::TextSpan{text.size(), 0});
             // Nearly every row says "1" or "2", which stays as it is; any

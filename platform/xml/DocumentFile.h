@@ -17,14 +17,14 @@ std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* st
 
 // The backend's parse of a file's text, decoded at the door, with status
 // reset; ParseDocument is this behind the decoding and the scan. The parser
-// reads the text as the UTF-8 it is, whatever its declaration names. store
+// reads the text as the UTF-8 it is, whatever its declaration names. values
 // as LoadDocument's; rows, the scan's count of the document element's rows,
 // a hint of the room they need. Where discardRead, the text is the load's
 // own and nothing reads it once the parser has copied it: its pages go back
 // to the system as the parse passes them, unless positions are kept (they
 // are read from the text).
 DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions,
-                         const ValueStore* store = nullptr, std::size_t rows = 0, bool discardRead = false);
+                         AnsiString* values = nullptr, std::size_t rows = 0, bool discardRead = false);
 
 // Records where a parse failed and the parser's message, without its line
 // end.

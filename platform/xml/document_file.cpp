@@ -39,7 +39,7 @@ LoadError FromFileError(FileError error)
 }
 
 // ParseDocument's work; discardRead as ParseScanned's.
-DocumentPtr Parse(std::string_view content, LoadStatus* status, Positions positions, const ValueStore* store,
+DocumentPtr Parse(std::string_view content, LoadStatus* status, Positions positions, AnsiString* values,
                   bool discardRead)
 {
     try {
@@ -49,7 +49,7 @@ DocumentPtr Parse(std::string_view content, LoadStatus* status, Positions positi
         auto refusal = std::get_if<Refusal>(&decoded) != nullptr ? std::optional(std::get<Refusal>(decoded))
                                                                  : Prescan(std::get<DecodedText>(decoded).text(), &rows);
         if (!refusal) {
-            return ParseScanned(std::get<DecodedText>(decoded), status, positions, store, rows, discardRead);
+            return ParseScanned(std::get<DecodedText>(decoded), status, positions, values, rows, discardRead);
         }
         if (status != nullptr) DescribeParseError(*status, 0, 0, std::move(refusal->reason));
         return Fail(status, refusal->error());
@@ -60,10 +60,10 @@ DocumentPtr Parse(std::string_view content, LoadStatus* status, Positions positi
 
 }  // namespace
 
-DocumentPtr ParseDocument(std::string_view content, LoadStatus* status, Positions positions, const ValueStore* store)
+DocumentPtr ParseDocument(std::string_view content, LoadStatus* status, Positions positions, AnsiString* values)
 {
     // The caller's text is the caller's to read again.
-    return Parse(content, status, positions, store, false);
+    return Parse(content, status, positions, values, false);
 }
 
 std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* status)
@@ -75,13 +75,13 @@ std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* st
     return content;
 }
 
-DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions positions, const ValueStore* store)
+DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions positions, AnsiString* values)
 {
     try {
         // The file's bytes are this load's alone, and once parsed read again
         // by nothing: the parse may give their pages back as it goes.
         const auto content = ReadDocumentFile(path, status);
-        return content ? Parse(content->view(), status, positions, store, true) : nullptr;
+        return content ? Parse(content->view(), status, positions, values, true) : nullptr;
     } catch (...) {
         return FailWithCurrentException(status);
     }

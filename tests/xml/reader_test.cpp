@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -163,54 +164,148 @@ TEST(XmlReader, GivesEachRowInAnyOrder)
     }
 }
 
-// Loaded with a store, the rows and their values are those of a load
-// without one, however many nodes the parser makes of text among the rows
-// that the scan before it does not count; and the rest of the tree can
-// still be read after the values.
-TEST(XmlReader, StoresTheValuesOfEveryRowTheParserGives)
+// A load into a text of the caller's reads a file as one into the
+// document's own, positions kept or not: the same rows, names and values,
+// however many nodes the parser makes of text among the rows that the scan
+// before it does not count, and the rest of the tree still read after the
+// values; and the same failures, the caller's text left as it was.
+TEST(XmlReader, ReadsTheSameIntoACallersTextAsIntoItsOwn)
 {
     const TempDir dir;
     std::string many = "<r xml:space=\"preserve\">";
-    for (int i = 0; i < 300; ++i) many.append("\n <m name=\"m").append(std::to_string(i)).append("\" ver=\"2\"/>");
-    const std::string cases[] = {
+    for (int i = 0; i < 300; ++i) {
+        // Rows that give their names in turning orders, and some of their own.
+        const std::string n = std::to_string(i);
+        many.append(i % 3 == 0   ? "\n <m name=\"m" + n + "\" ver=\"2\"/>"
+                    : i % 3 == 1 ? "\n <m ver=\"1\" a" + n + "=\"x\" name=\"m" + n + "\"/>"
+                                 : "\n <m ver=\"\" name=\"&#x4E2D;" + n + "\"/>");
+    }
+    std::vector<std::string> cases = {
         "<r xml:space=\"preserve\">\n <m name=\"a\" ver=\"1\"/>\n <m name=\"b\" ver=\"2\"/>\n</r>",
         "<r>head<m name=\"a\" ver=\"2\"/><!--c--><?p x?><![CDATA[d]]>tail &amp; more<m ver=\"1\"/>end</r>",
         "<r xmlns:p=\"urn:p\"><m p:name=\"x\" name=\"a\" ver=\"2\"/>text<p:m name=\"b\"/><m p:ver=\"1\"/></r>",
         "<r><m name=\"a\" ver=\"1\"><n name=\"z\"/><n/></m>x<m name=\"b\" ver=\"2\"><n/></m></r>",
+        "<r><m name=\"a&amp;b\" ver=\"&#50;\" other=\"o\"/><m other=\"p\" name=\"\"/><m NAME=\"c\" Ver=\"2\"/></r>",
         "<r>only text</r>",
         "<r/>",
         many + "\n</r>",
+        // Failures, some after rows whose values went in.
+        "<r><m name=\"a\" ver=\"1\"/><m name=\"b\" ver=\"2\"/></s>",
+        "<r><m name=\"a\" ver=\"1\"/><m name=\"b\" name=\"c\"/></r>",
+        "<r><m name=\"a\" ver=\"1\"/><m p:name=\"b\"/></r>",
+        "<r><m name=\"a\" ver=\"1\"/></r><!DOCTYPE r>",
+        "<!DOCTYPE r><r><m name=\"a\"/></r>",
+        "<r><m name=\"a\" ver=\"1\"/></r>\xFF",
     };
-    static constexpr std::string_view kNames[] = {"name", "ver"};
+    for (const MalformedCase& malformed : kMalformed) cases.emplace_back(malformed.text);
     for (const std::string& text : cases) {
         const std::string path = dir.Write("PortalVer.cfg", text).string();
-        const Loaded plain = LoadQuietly(path);
-        ASSERT_TRUE(plain.document) << text;
-        const auto expected = Rows(plain);
-        AnsiString values = "before";
-        const xml::ValueStore store{values, kNames};
-        xml::LoadStatus status;
-        const xml::DocumentPtr stored = xml::LoadDocument(path, &status, xml::Positions::Skip, &store);
-        ASSERT_TRUE(stored) << text << ": " << status.message;
-        const xml::Node* root = xml::DocumentElement(*stored);
-        ASSERT_NE(root, nullptr);
-        const auto rows = xml::ChildNodes(*stored, *root);
-        ASSERT_EQ(rows.size(), expected.size()) << text;
-        std::optional<xml::TextSpan> found[std::size(kNames)];
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            xml::StoredAttributes(*stored, *rows[i], found);
-            for (std::size_t k = 0; k < std::size(kNames); ++k) {
-                const std::optional<AnsiString> value =
-                    found[k] ? std::optional(values.substr(found[k]->at, found[k]->length)) : std::nullopt;
-                EXPECT_EQ(value, Attr(plain, expected[i], kNames[k])) << text << ": row " << i << ", " << kNames[k];
+        const Loaded own = LoadQuietly(path);
+        for (const xml::Positions positions : {xml::Positions::Skip, xml::Positions::Keep}) {
+            const std::string where = text + (positions == xml::Positions::Keep ? ", positions kept" : "");
+            AnsiString values = "before";
+            xml::LoadStatus status;
+            const xml::DocumentPtr into = xml::LoadDocument(path, &status, positions, &values);
+            ASSERT_EQ(static_cast<bool>(into), static_cast<bool>(own.document)) << where << ": " << status.message;
+            if (!into) {
+                EXPECT_EQ(status.error, own.status.error) << where;
+                EXPECT_EQ(status.line, own.status.line) << where;
+                EXPECT_EQ(status.column, own.status.column) << where;
+                EXPECT_EQ(status.message, own.status.message) << where;
+                EXPECT_EQ(values, "before") << where;
+                continue;
+            }
+            EXPECT_TRUE(values.starts_with("before")) << where;
+            EXPECT_EQ(ValuesText(*into).data(), values.data()) << where;
+            const auto expected = Rows(own);
+            const auto rows = xml::ChildNodes(*into, *xml::DocumentElement(*into));
+            ASSERT_EQ(rows.size(), expected.size()) << where;
+            // Every name the document has, and some it has not.
+            std::vector<std::string_view> names = {"name", "ver", "NAME", "p:name", "x"};
+            const std::vector<xml::NameId> ownIds = {
+                xml::FindName(*own.document, "name"), xml::FindName(*own.document, "ver"),
+                xml::FindName(*own.document, "NAME"), xml::FindName(*own.document, "p:name"),
+                xml::FindName(*own.document, "x")};
+            const std::vector<xml::NameId> intoIds = {xml::FindName(*into, "name"), xml::FindName(*into, "ver"),
+                                                      xml::FindName(*into, "NAME"), xml::FindName(*into, "p:name"),
+                                                      xml::FindName(*into, "x")};
+            EXPECT_EQ(intoIds, ownIds) << where;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                const std::vector<AnsiString> attributes = xml::AttributeNames(*into, *rows[i]);
+                EXPECT_EQ(attributes, xml::AttributeNames(*own.document, *expected[i])) << where << ": row " << i;
+                std::vector<std::string_view> asked = names;
+                asked.insert(asked.end(), attributes.begin(), attributes.end());
+                std::vector<xml::NameId> ids;
+                for (const std::string_view name : asked) ids.push_back(xml::FindName(*into, name));
+                std::vector<std::optional<xml::TextSpan>> found(asked.size());
+                xml::StoredAttributes(*into, *rows[i], ids, found);
+                for (std::size_t k = 0; k < asked.size(); ++k) {
+                    const std::optional<AnsiString> value = Attr(own, expected[i], asked[k]);
+                    EXPECT_EQ(xml::Attribute(*into, *rows[i], asked[k]), value) << where << ": row " << i;
+                    const std::optional<AnsiString> stored =
+                        found[k] ? std::optional(values.substr(found[k]->at, found[k]->length)) : std::nullopt;
+                    EXPECT_EQ(stored, value) << where << ": row " << i << ", " << asked[k];
+                    if (found[k]) {
+                        EXPECT_GE(found[k]->at, 6u) << where;
+                    }
+                }
+                if (xml::KindOf(*rows[i]) != xml::NodeKind::Element) {
+                    EXPECT_TRUE(attributes.empty()) << where;
+                }
+            }
+            for (std::size_t i = rows.size(); i-- > 0;) {
+                EXPECT_EQ(xml::KindOf(*rows[i]), xml::KindOf(*expected[i])) << where << ": row " << i;
+                EXPECT_EQ(xml::ChildNodes(*into, *rows[i]).size(),
+                          xml::ChildNodes(*own.document, *expected[i]).size())
+                    << where << ": row " << i;
+                EXPECT_EQ(xml::LineOf(*into, *rows[i]),
+                          positions == xml::Positions::Keep ? xml::LineOf(*own.document, *expected[i]) : 0)
+                    << where << ": row " << i;
             }
         }
-        EXPECT_EQ(values.substr(0, 6), "before") << text;
-        for (std::size_t i = rows.size(); i-- > 0;) {
-            EXPECT_EQ(xml::KindOf(*rows[i]), xml::KindOf(*expected[i])) << text << ": row " << i;
-            EXPECT_EQ(xml::ChildNodes(*stored, *rows[i]).size(), xml::ChildNodes(*plain.document, *expected[i]).size())
-                << text << ": row " << i;
-        }
+    }
+}
+
+// Each qualified name is one number for the whole document, whatever order
+// the rows give them in; a row's values are found by it.
+TEST(XmlReader, NumbersEachNameOnceForTheDocument)
+{
+    const TempDir dir;
+    const Loaded loaded = LoadText(dir,
+                                   "<r xmlns:p=\"urn:p\"><m a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" name=\"x\"/>"
+                                   "<m name=\"y\" e=\"6\" d=\"7\" c=\"8\" b=\"9\" a=\"0\"/><!--c-->"
+                                   "<m p:name=\"z\" ver=\"2\" name=\"w\"/><m ver=\"1\" p:name=\"v\"/></r>");
+    ASSERT_TRUE(loaded.document) << loaded.status.message;
+    const xml::Document& document = *loaded.document;
+    const std::string_view all[] = {"a", "b", "c", "d", "e", "name", "p:name", "ver"};
+    std::vector<xml::NameId> ids;
+    for (const std::string_view name : all) {
+        ids.push_back(xml::FindName(document, name));
+        EXPECT_NE(ids.back(), xml::kNoName) << name;
+    }
+    EXPECT_EQ(std::set<xml::NameId>(ids.begin(), ids.end()).size(), std::size(all));
+    for (const std::string_view absent : {"p", "name:p", "NAME", "na", "names", "xmlns:p"}) {
+        EXPECT_EQ(xml::FindName(document, absent), xml::kNoName) << absent;
+    }
+    const auto rows = Rows(loaded);
+    ASSERT_EQ(rows.size(), 5u);
+    const xml::NameId asked[] = {xml::FindName(document, "name"), xml::FindName(document, "p:name"),
+                                 xml::FindName(document, "e"), xml::kNoName};
+    const auto valueOf = [&](const std::optional<xml::TextSpan>& span) {
+        return span ? std::optional(AnsiString(ValuesText(document).substr(span->at, span->length))) : std::nullopt;
+    };
+    const std::optional<AnsiString> none;
+    const std::vector<std::vector<std::optional<AnsiString>>> expected = {
+        {"x", none, "5", none}, {"y", none, "6", none}, {none, none, none, none}, {"w", "z", none, none},
+        {none, "v", none, none}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::optional<xml::TextSpan> found[std::size(asked)];
+        // What a row lacks is cleared, whatever the row before left there.
+        for (auto& span : found) span = xml::TextSpan{1, 1};
+        xml::StoredAttributes(document, *rows[i], asked, found);
+        std::vector<std::optional<AnsiString>> values;
+        for (const auto& span : found) values.push_back(valueOf(span));
+        EXPECT_EQ(values, expected[i]) << "row " << i;
     }
 }
 

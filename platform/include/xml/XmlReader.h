@@ -5,6 +5,8 @@
 #include "runtime/Runtime.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -69,21 +71,20 @@ enum class Positions : bool { Skip, Keep };
 // section, attribute value or name is too long for it, whatever its length
 // once decoded.
 //
-// Where store is given, a reader may append to its text, while it parses
-// or when the document element's children are first asked for
-// (ChildNodes), the values of the document element's children's attributes
-// of its names, each once, in the host's code page, so that its caller keeps
-// them where they are (StoredAttributes); AppendAttribute then reads them
-// there too, so the store, its text and its names must outlive the
-// document. A failed load leaves the text as it was.
-struct ValueStore;
+// Every row's attributes are kept alike, whatever the caller reads of
+// them: each qualified name once for the document, and each value, in the
+// host's code page, appended to values where given, else to a text of the
+// document's own. Where values is given, its caller may keep the values
+// where they stand (StoredAttributes), and AppendAttribute reads them there
+// too, so values must outlive the document; a failed load leaves it as it
+// was.
 DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep,
-                         const ValueStore* store = nullptr);
+                         AnsiString* values = nullptr);
 
 // As LoadDocument, from the text of a file already read, of at most
 // kMaxFileBytes. Gives null on any failure too.
 DocumentPtr ParseDocument(std::string_view content, LoadStatus* status = nullptr,
-                          Positions positions = Positions::Keep, const ValueStore* store = nullptr);
+                          Positions positions = Positions::Keep, AnsiString* values = nullptr);
 
 // Frees what the parser keeps for the whole process, once it will parse no
 // more: for a module that has the parser to itself, as it unloads.
@@ -111,29 +112,33 @@ const Node& ChildAt(const Document& document, const Node& node, std::size_t i);
 // Throws std::runtime_error where the parser's objects fail.
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text);
 
-// Where a load may keep the values of attributes (LoadDocument): text, and
-// names, the attributes that its caller will ask StoredAttributes for, in
-// that order. A reader may keep those alone: AppendAttribute and
-// AttributeNames of a document loaded with a store may then see no other.
-struct ValueStore {
-    AnsiString& text;
-    std::span<const std::string_view> names;
-};
-
 // Where a text stands in another.
 struct TextSpan {
     std::size_t at = 0;
     std::size_t length = 0;
 };
 
-// Where in the text of the store given to the load the values of node's
-// attributes of the store's names are, each named as AppendAttribute's
-// name: found[i] for names[i], as many as those. Where the load or
-// ChildNodes stored them, or, from a reader that stored none, appended now.
-// found[i] is nullopt, and nothing appended, where AppendAttribute gives
-// false; it throws as that does. One call for all the names of a row: the
-// table asks for two in every row.
-void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found);
+// A qualified name of the document's attributes, by its number: a table
+// that reads the same names in every row finds them once, and then picks
+// each row's values out without comparing text.
+using NameId = std::uint32_t;
+constexpr NameId kNoName = std::numeric_limits<NameId>::max();
+
+// The number of the qualified name, in the host's code page and prefix
+// included, compared exactly; kNoName where no attribute of the document
+// has it.
+NameId FindName(const Document& document, std::string_view name);
+
+// The text that the document's values stand in, back to back: the one
+// given to the load, or the document's own.
+std::string_view ValuesText(const Document& document);
+
+// Where the values of node's attributes named names[i] stand in ValuesText:
+// found[i] for names[i], as many as those; nullopt where AppendAttribute
+// gives false for that name, as for kNoName. One call for all the names of a
+// row: the table asks for two in every row.
+void StoredAttributes(const Document& document, const Node& node, std::span<const NameId> names,
+                      std::span<std::optional<TextSpan>> found);
 
 // As AppendAttribute, the value on its own, or nullopt.
 inline std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)

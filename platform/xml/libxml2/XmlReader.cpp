@@ -30,12 +30,13 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <unordered_map>
 
 namespace xml {
 
 struct Node {
-    std::uint32_t firstAttribute = 0;  // in Document::attributes, or of a load with a store in storedValues
-    std::uint16_t attributeCount = 0;  // no element with more is kept; with a store, 1 where it has values
+    std::uint32_t firstAttribute = 0;  // in Document::attributes
+    std::uint16_t attributeCount = 0;  // no element with more is kept
     NodeKind kind = NodeKind::Element;
 };
 static_assert(kMaxAttributes <= std::numeric_limits<decltype(Node::attributeCount)>::max());
@@ -53,12 +54,10 @@ struct Span {
     std::uint32_t at, length;
 };
 
-// A value that a row does not have.
-constexpr Span kAbsent{std::numeric_limits<std::uint32_t>::max(), 0};
-
 // An attribute of a row: its qualified name, by its place in
 // Document::names, and where its value starts in Document::values. The
-// value ends where the next attribute's starts, the last at valuesEnd.
+// value ends where the next attribute's starts: the last is followed by
+// one of kNoName, where the values end.
 struct AttributeText {
     std::uint32_t name, value;
 };
@@ -75,15 +74,10 @@ struct Document {
     std::vector<Position> rowPositions;
     std::vector<Position> nestedPositions;
     std::vector<AttributeText> attributes;
-    std::vector<Span> names;  // in nameText; a name that rows repeat, once
+    std::vector<Span> names;  // in nameText, by NameId: each qualified name once
     std::string nameText;
     AnsiString ownValues;     // the values, where the load was given no text for them
     const AnsiString* values = &ownValues;  // where the values are, back to back
-    std::size_t valuesEnd = 0;              // in *values, where the last of them ends
-    // Loaded with a store, only the values of its names are kept: for each
-    // row with attributes, where each of them stands in *values, or kAbsent.
-    const ValueStore* store = nullptr;
-    std::vector<Span> storedValues;  // as many for each such row as the store has names
 };
 
 void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
@@ -224,14 +218,6 @@ struct ParserContextDeleter {
 
 std::string_view View(const xmlChar* text) { return text != nullptr ? reinterpret_cast<const char*>(text) : ""; }
 
-// Whether name is prefix:local, or local where there is no prefix.
-bool IsQualifiedName(std::string_view name, std::string_view prefix, std::string_view local)
-{
-    if (prefix.empty()) return name == local;
-    return name.size() == prefix.size() + 1 + local.size() && name.starts_with(prefix) &&
-           name[prefix.size()] == ':' && name.ends_with(local);
-}
-
 // A value as startElementNs gives it, with '&' decoded into spare when it
 // holds one.
 std::string_view AttributeValue(const xmlChar* begin, const xmlChar* end, std::string& spare)
@@ -271,13 +257,12 @@ struct Load {
     bool inText = false;            // the last row is text that may go on
     bool textIsBlank = false;
 
-    // The names of the last row's first attributes: libxml2 gives each
-    // name as one pointer into its dictionary for the whole parse, so rows
-    // that repeat a name store it once.
+    // The names of the last row's first attributes, as libxml2 gave them
+    // (StoreName).
     struct StoredName {
         const xmlChar* localName = nullptr;
         const xmlChar* prefix = nullptr;
-        std::uint32_t name = 0;  // in Document::names
+        NameId name = 0;
     };
     StoredName lastNames[4] = {};
 
@@ -394,68 +379,28 @@ struct Load {
         }
     }
 
-    // Stores the qualified name of a row's attribute i, or finds it stored
-    // for the row before; gives its place in Document::names.
-    std::uint32_t StoreName(std::size_t i, const xmlChar* localName, const xmlChar* prefix)
+    // The number of the qualified name of a row's attribute i. Most rows
+    // give the names of the row before in the same order, and libxml2 gives
+    // each name as one pointer into its dictionary for the whole parse: a
+    // name is looked for first where it stood in the row before, and by its
+    // text only where that fails, so that each is stored once.
+    NameId StoreName(std::size_t i, const xmlChar* localName, const xmlChar* prefix)
     {
         StoredName* const last = i < std::size(lastNames) ? &lastNames[i] : nullptr;
         if (last != nullptr && last->localName == localName && last->prefix == prefix) return last->name;
-        const Span span = prefix != nullptr
-                              ? Store(document.nameText, View(prefix), std::string_view(":"), View(localName))
-                              : Store(document.nameText, View(localName));
-        const auto name = static_cast<std::uint32_t>(document.names.size());
-        document.names.push_back(span);
-        if (last != nullptr) *last = {localName, prefix, name};
-        return name;
-    }
-
-    // Which of the store's names attribute i has, or -1. libxml2 gives
-    // each name as one pointer for the whole parse, and rows mostly give
-    // their attributes in one order: a name is looked for first where it
-    // stood in the row before, and compared as text only the first time.
-    int StoredSlot(std::size_t i, const xmlChar* localName, const xmlChar* prefix)
-    {
-        const std::size_t at = i % std::size(slots);
-        if (slots[at].localName == localName && slots[at].prefix == prefix) return slots[at].slot;
-        for (const SlotOfName& known : slots) {
-            if (known.localName == localName && known.prefix == prefix) return known.slot;
+        spare.clear();
+        if (prefix != nullptr) Store(spare, View(prefix), std::string_view(":"));
+        Store(spare, View(localName));
+        const auto [known, isNew] = nameIds.try_emplace(spare, static_cast<NameId>(document.names.size()));
+        if (isNew) {
+            document.names.push_back(
+                {static_cast<std::uint32_t>(document.nameText.size()), static_cast<std::uint32_t>(spare.size())});
+            document.nameText.append(spare);
         }
-        const std::string_view local = View(localName);
-        int slot = -1;
-        for (std::size_t j = 0; j < document.store->names.size(); ++j) {
-            if (IsQualifiedName(document.store->names[j], View(prefix), local)) {
-                slot = static_cast<int>(j);
-                break;
-            }
-        }
-        slots[at] = {localName, prefix, slot};
-        return slot;
+        if (last != nullptr) *last = {localName, prefix, known->second};
+        return known->second;
     }
-    struct SlotOfName {
-        const xmlChar* localName = nullptr;
-        const xmlChar* prefix = nullptr;
-        int slot = -1;
-    };
-    SlotOfName slots[4] = {};
-
-    // A row's values of the store's names. A row without attributes, as
-    // most rows of some files are, keeps none.
-    void StoreRowValues(Node& row, int attributeCount, const xmlChar** attributes)
-    {
-        if (attributeCount == 0) return;
-        const std::size_t first = document.storedValues.size();
-        document.storedValues.resize(first + document.store->names.size(), kAbsent);
-        row.firstAttribute = static_cast<std::uint32_t>(first);
-        row.attributeCount = 1;
-        for (int i = 0; i < attributeCount; ++i) {
-            const xmlChar* const* a = attributes + 5 * i;
-            const int slot = StoredSlot(static_cast<std::size_t>(i), a[0], a[1]);
-            if (slot < 0) continue;
-            const auto at = static_cast<std::uint32_t>(values.size());
-            StoreValue(a[3], a[4]);
-            document.storedValues[first + static_cast<std::size_t>(slot)] = {at, static_cast<std::uint32_t>(values.size() - at)};
-        }
-    }
+    std::unordered_map<std::string, NameId> nameIds{};  // the names stored, by their text
 
     // Appends the parts to text, in the host's code page; gives where they
     // stand.
@@ -475,7 +420,7 @@ struct Load {
                                                : std::string_view(reinterpret_cast<const char*>(begin),
                                                                   static_cast<std::size_t>(end - begin)));
     }
-    std::string spare{};  // a value decoded
+    std::string spare{};  // a value decoded, or a name looked for
 };
 
 Load& LoadOf(void* userData)
@@ -556,12 +501,11 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         }
         if (load.depth != 2) return;
         Node& row = load.AddRow(NodeKind::Element);
-        if (load.document.store != nullptr) return load.StoreRowValues(row, attributeCount, attributes);
         row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
         row.attributeCount = static_cast<std::uint16_t>(attributeCount);
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
-            const std::uint32_t name = load.StoreName(static_cast<std::size_t>(i), a[0], a[1]);
+            const NameId name = load.StoreName(static_cast<std::size_t>(i), a[0], a[1]);
             const auto value = static_cast<std::uint32_t>(load.values.size());
             load.StoreValue(a[3], a[4]);
             load.document.attributes.push_back({name, value});
@@ -708,7 +652,7 @@ private:
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, const ValueStore* store,
+DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, AnsiString* valuesText,
                          std::size_t rows, bool discardRead)
 {
     const AllocationWatch allocations;
@@ -718,21 +662,19 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     const std::string_view content = decoded.text();
     Utf8ToCodePage toCodePage(HostCodePage());
     DocumentPtr document(new Document);
-    AnsiString& values = store != nullptr ? store->text : document->ownValues;
+    AnsiString& values = valuesText != nullptr ? *valuesText : document->ownValues;
     document->values = &values;
-    document->store = store;
     RestoreValues restore(values);
     // Room for the rows that the scan counted, so that they are not copied
     // at every doubling; text rows, which it does not count, are few.
     document->rows.reserve(rows);
     if (positions == Positions::Keep) document->rowPositions.reserve(rows);
-    if (store != nullptr) document->storedValues.reserve(rows * store->names.size());
     // The values take at most about the file's text (decoding '&' and
     // converting to the host's code page shorten them, or nearly always do):
     // room for that once, rather than a copy of them at every doubling, which
     // for a moment holds them twice. The room that they do not fill is never
     // touched, and so takes no memory of the system's.
-    if (store != nullptr) values.reserve(values.size() + content.size());
+    values.reserve(values.size() + content.size());
     // The parser reads content a piece at a time, as it needs it, rather
     // than from a copy of the whole. No tree is built, so there is no
     // document to free.
@@ -783,7 +725,7 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
         }
         return Fail(status, LoadError::NotWellFormed);
     }
-    document->valuesEnd = values.size();
+    document->attributes.push_back({kNoName, static_cast<std::uint32_t>(values.size())});
     restore.Keep();
     return document;
 }
@@ -859,7 +801,7 @@ std::string_view NameOf(const Document& document, const AttributeText& attribute
 // Where the value of document.attributes[i] stands in *document.values.
 TextSpan SpanOf(const Document& document, std::size_t i)
 {
-    const std::size_t end = i + 1 < document.attributes.size() ? document.attributes[i + 1].value : document.valuesEnd;
+    const std::size_t end = document.attributes[i + 1].value;
     const std::size_t at = document.attributes[i].value;
     return {at, end - at};
 }
@@ -876,26 +818,21 @@ std::size_t FindAttribute(const Document& document, const Node& node, std::strin
     return kNone;
 }
 
-// Of a document loaded with a store: the node's value of the store's names[i], or
-// kAbsent.
-Span StoredValue(const Document& document, const Node& node, std::size_t i)
+}  // namespace
+
+NameId FindName(const Document& document, std::string_view name)
 {
-    return node.attributeCount != 0 ? document.storedValues[node.firstAttribute + i] : kAbsent;
+    const std::string_view text = document.nameText;
+    for (std::size_t i = 0; i < document.names.size(); ++i) {
+        if (text.substr(document.names[i].at, document.names[i].length) == name) return static_cast<NameId>(i);
+    }
+    return kNoName;
 }
 
-}  // namespace
+std::string_view ValuesText(const Document& document) { return *document.values; }
 
 bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
 {
-    if (document.store != nullptr) {
-        const std::span<const std::string_view> names = document.store->names;
-        const auto stored = std::find(names.begin(), names.end(), name);
-        if (stored == names.end()) return false;
-        const Span value = StoredValue(document, node, static_cast<std::size_t>(stored - names.begin()));
-        if (value.at == kAbsent.at) return false;
-        text.append(*document.values, value.at, value.length);
-        return true;
-    }
     const std::size_t found = FindAttribute(document, node, name);
     if (found == kNone) return false;
     const TextSpan value = SpanOf(document, found);
@@ -903,18 +840,20 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
     return true;
 }
 
-void StoredAttributes(const Document& document, const Node& node, std::span<std::optional<TextSpan>> found)
+void StoredAttributes(const Document& document, const Node& node, std::span<const NameId> names,
+                      std::span<std::optional<TextSpan>> found)
 {
-    if (document.store == nullptr) return;
-    // Once for each row of a table: the row's values are side by side.
-    const std::size_t count = document.store->names.size();
-    if (node.attributeCount == 0) {
-        std::fill_n(found.begin(), count, std::nullopt);
-        return;
-    }
-    const Span* const values = document.storedValues.data() + node.firstAttribute;
-    for (std::size_t i = 0; i < count; ++i) {
-        found[i] = values[i].at != kAbsent.at ? std::optional(TextSpan{values[i].at, values[i].length}) : std::nullopt;
+    // Once for each row of a table: plain pointers, and each value's end
+    // where the next attribute's starts. A search from the row's first
+    // attribute finds the first of a name, as AppendAttribute does, and
+    // where the row gives its names in the order asked, at once.
+    const AttributeText* const first = document.attributes.data() + node.firstAttribute;
+    const AttributeText* const end = first + node.attributeCount;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const AttributeText* attribute = first;
+        while (attribute != end && attribute->name != names[i]) ++attribute;
+        found[i] = attribute != end ? std::optional(TextSpan{attribute->value, attribute[1].value - attribute->value})
+                                    : std::nullopt;
     }
 }
 
@@ -951,12 +890,6 @@ int ColumnOf(const Document& document, const Node& node)
 std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
 {
     std::vector<AnsiString> names;
-    if (document.store != nullptr) {
-        for (std::size_t i = 0; i < document.store->names.size(); ++i) {
-            if (StoredValue(document, node, i).at != kAbsent.at) names.emplace_back(document.store->names[i]);
-        }
-        return names;
-    }
     for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
         names.emplace_back(NameOf(document, document.attributes[node.firstAttribute + i]));
     }
