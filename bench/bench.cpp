@@ -2,9 +2,11 @@
 // can cost, and the library's lookup beside the lookup written word for word.
 #include "f_util.h"
 #include "Inputs.h"
+#include "ReaderOptions.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 
 #include <chrono>
@@ -28,8 +30,9 @@ const Inputs& InputsFor(NameSet set, std::size_t rows, std::size_t subApps)
 }
 
 // The library's scan without the module library: the load, then a lookup
-// for each sub-application.
-int Query(const Inputs& inputs)
+// for each sub-application. Out of line, as are the floors, so that a
+// profile counts its calls (bench/figures.sh).
+[[gnu::noinline]] int Query(const Inputs& inputs)
 {
     int counted = 0;
     if (!LoadPortalVer(inputs.path)) return -1;
@@ -43,7 +46,7 @@ int Query(const Inputs& inputs)
 
 // The least a libxml2-based reader can do: parse from memory, walk the
 // document element's children and read both attributes of each.
-std::size_t ParseFloor(const Inputs& inputs)
+[[gnu::noinline]] std::size_t ParseFloor(const Inputs& inputs)
 {
     xmlDocPtr doc = xmlReadMemory(inputs.xml.data(), static_cast<int>(inputs.xml.size()), nullptr, nullptr,
                                   XML_PARSE_NONET);
@@ -58,6 +61,24 @@ std::size_t ParseFloor(const Inputs& inputs)
     }
     xmlFreeDoc(doc);
     return bytes;
+}
+
+// The least that the reader's parser can cost: the same text, from memory,
+// through SAX2 with no callbacks at all and the options that the reader
+// parses with. Gives whether the text was well formed.
+[[gnu::noinline]] int Sax2Floor(const Inputs& inputs)
+{
+    xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(inputs.xml.data(), static_cast<int>(inputs.xml.size()));
+    if (ctxt == nullptr) return -1;
+    // No callback set: libxml2 parses by SAX2 and calls nothing.
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    *ctxt->sax = sax;
+    xmlCtxtUseOptions(ctxt, kReaderParseOptions);
+    xmlParseDocument(ctxt);
+    const int wellFormed = ctxt->wellFormed;
+    xmlFreeParserCtxt(ctxt);
+    return wellFormed;
 }
 
 // The lookup as described: upper-case the name, and each row's name anew for
@@ -103,6 +124,16 @@ void BM_ParseFloor(benchmark::State& state, NameSet set)
 {
     const Inputs& inputs = InputsFor(set, state);
     for (auto _ : state) benchmark::DoNotOptimize(ParseFloor(inputs));
+}
+
+// Measured in a process of its own beside BM_Query's, so that neither finds
+// the other's freed blocks with the allocator.
+void BM_Sax2Floor(benchmark::State& state, NameSet set)
+{
+    const Inputs& inputs = InputsFor(set, state);
+    for (auto _ : state) {
+        if (Sax2Floor(inputs) != 1) return state.SkipWithError("the generated text is not well formed");
+    }
 }
 
 void BM_Lookup(benchmark::State& state, NameSet set)
@@ -219,6 +250,7 @@ int main(int argc, char** argv)
     for (const NameSet set : kNameSets) {
         Register("BM_Query", BM_Query, set)->ArgsProduct({kRows, kSubApps});
         Register("BM_ParseFloor", BM_ParseFloor, set)->ArgsProduct({kRows, {200}});
+        Register("BM_Sax2Floor", BM_Sax2Floor, set)->ArgsProduct({kRows, {200}});
         // M = 5,000 beside 10: what one more sub-application costs.
         Register("BM_Lookup", BM_Lookup, set)->ArgsProduct({kRows, kSubApps})->Args({50000, 5000});
         Register("BM_KeyScan", BM_KeyScan, set)->ArgsProduct({kRows, {200}});

@@ -66,18 +66,62 @@ TStaticSetting ReadStaticSetting(const char* Key)
 }
 
 // What FindSubAppVer gives for FileName, as it stands in the table (valid
-// until the next load), or "unKnow".
+// until the next load), or "unKnow". The first row of the name in the
+// document is the first in its group.
 std::string_view SubAppVer(std::string_view FileName)
 {
-    const std::vector<std::uint16_t>& keys = PortalVerTable.NameKeys;
+    const TPortalVerTable& table = PortalVerTable;
+    if (table.KeyGroups.empty()) return "unKnow";
     const std::uint16_t key = NameKey(FileName);
-    const std::uint16_t* const end = keys.data() + keys.size();
-    for (const std::uint16_t* at = FindUInt16(keys.data(), end, key); at != end; at = FindUInt16(at + 1, end, key)) {
-        const auto i = static_cast<std::size_t>(at - keys.data());
+    const std::size_t group = std::size_t{key} >> table.KeyGroupShift;
+    const std::uint16_t* const keys = table.GroupKeys.data();
+    const std::uint16_t* const end = keys + table.KeyGroups[group + 1];
+    for (const std::uint16_t* at = FindUInt16(keys + table.KeyGroups[group], end, key); at != end;
+         at = FindUInt16(at + 1, end, key)) {
+        const std::size_t i = table.KeyOrder[static_cast<std::size_t>(at - keys)];
         // One row in 65,536 has the key of a name that it is not.
         if (SameTextAscii(RowName(i), FileName)) return RowVer(i);
     }
     return "unKnow";
+}
+
+// How many bits of a key choose its group among count rows: some eight rows
+// a group, at most one key a group.
+unsigned KeyGroupBits(std::size_t count)
+{
+    unsigned bits = 0;
+    while (bits < 16 && (std::size_t{8} << bits) < count) ++bits;
+    return bits;
+}
+
+// The rows' keys, and the rows grouped by them, from the table's rows; the
+// room for them all is there already, so nothing here can fail.
+void MakeKeys(TPortalVerTable& table, unsigned groupBits) noexcept
+{
+    const std::size_t count = table.Rows.size();
+    const std::size_t groups = std::size_t{1} << groupBits;
+    const unsigned shift = 16 - groupBits;
+    const char* const text = table.Text.data();
+    // Each group's rows counted two places on, so that the sums below leave
+    // group g's start one place on, where the rows placed move it to its end.
+    table.KeyGroups.assign(groups + 2, 0);
+    table.NameKeys.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TInfo& row = table.Rows[i];
+        const std::uint16_t key = NameKey(std::string_view(text + row.NameAt, row.NameLength));
+        table.NameKeys[i] = key;
+        ++table.KeyGroups[(std::size_t{key} >> shift) + 2];
+    }
+    for (std::size_t g = 2; g < groups + 2; ++g) table.KeyGroups[g] += table.KeyGroups[g - 1];
+    table.KeyOrder.resize(count);
+    table.GroupKeys.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t key = table.NameKeys[i];
+        const std::uint32_t at = table.KeyGroups[(std::size_t{key} >> shift) + 1]++;
+        table.KeyOrder[at] = static_cast<std::uint32_t>(i);
+        table.GroupKeys[at] = key;
+    }
+    table.KeyGroupShift = shift;
 }
 
 }  // namespace
@@ -167,8 +211,12 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // reader's rows and the table's at once.
         const std::size_t count = xml::ChildCount(*document, *root);
         // Room first, so that the rows and their keys stay as many.
+        const unsigned groupBits = KeyGroupBits(count);
         PortalVerTable.Rows.reserve(count);
         PortalVerTable.NameKeys.reserve(count);
+        PortalVerTable.KeyOrder.reserve(count);
+        PortalVerTable.GroupKeys.reserve(count);
+        PortalVerTable.KeyGroups.reserve((std::size_t{1} << groupBits) + 2);
         PortalVerTable.Rows.resize(count);
         // A missing attribute reads as empty text, so that a comment or
         // other non-element row does no harm; the reader gives the values in
@@ -194,16 +242,14 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // never take memory at once; the keys' room is there already, and
         // growing into it cannot fail.
         document.reset();
-        PortalVerTable.NameKeys.resize(count);
-        for (std::size_t i = 0; i < count; ++i) {
-            const TInfo& row = PortalVerTable.Rows[i];
-            PortalVerTable.NameKeys[i] = NameKey(std::string_view(text.data() + row.NameAt, row.NameLength));
-        }
+        MakeKeys(PortalVerTable, groupBits);
         // Every row is the new file's now: the old texts go.
-        PortalVerTable.Text.erase(0, start);
-        for (TInfo& row : PortalVerTable.Rows) {
-            row.NameAt -= static_cast<std::uint32_t>(start);
-            row.VerAt -= static_cast<std::uint32_t>(start);
+        if (start != 0) {
+            PortalVerTable.Text.erase(0, start);
+            for (TInfo& row : PortalVerTable.Rows) {
+                row.NameAt -= static_cast<std::uint32_t>(start);
+                row.VerAt -= static_cast<std::uint32_t>(start);
+            }
         }
         return true;
     } catch (const std::bad_alloc&) {

@@ -29,14 +29,25 @@ struct TInfo {
 // texts before it drops the old ones that unread rows still stand on. The
 // reader writes the name and ver values there as it parses, each once; so
 // the bytes after the first of a Ver normalised to "1" stay in it unread
-// until the next load. Each name's key, 16 bits, stands side by side with
-// the others', so that a lookup passes the rows of other keys many at a
-// time, and reads a name only where the key agrees: one row in 65,536 that
-// is not the name sought. Empty while no file has loaded; a failed load
-// leaves it as the load left it.
+// until the next load. Each name's key, 16 bits, is kept in NameKeys in
+// the rows' order; the rows are also grouped by the top bits of their keys
+// (KeyOrder, each group in document order, with the keys beside them in
+// GroupKeys, and KeyGroups where each group starts), some eight rows a
+// group. A lookup passes only its own group's keys, many at a time, and
+// reads a name only where the key agrees: one row in 65,536 that is not the
+// name sought. A file cannot crowd a group, the keys being drawn; one full
+// of the same name fills one group, and a lookup of another name that falls
+// in it passes no more keys than the whole table's. Empty while no file has
+// loaded; a failed load leaves it as the load left it.
 struct TPortalVerTable {
     std::vector<TInfo> Rows;
     std::vector<std::uint16_t> NameKeys;
+    std::vector<std::uint32_t> KeyOrder;
+    std::vector<std::uint16_t> GroupKeys;
+    // Group g is KeyOrder[KeyGroups[g]] up to KeyOrder[KeyGroups[g + 1]].
+    std::vector<std::uint32_t> KeyGroups;
+    // A key's group: the key shifted right by this many bits.
+    unsigned KeyGroupShift = 16;
     AnsiString Text;
 };
 

@@ -350,6 +350,54 @@ INSTANTIATE_TEST_SUITE_P(
                       FoldCase{"UnderscoreIsNotDelete", "kx_1.dll", "kx\x7F" "1.dll", false}),
     CaseName());
 
+// Tables of one row, of a few rows to a group of keys and of thousands:
+// every name looked up in another letter case finds its first row in the
+// document, whichever group of keys it falls in, and names of no row find
+// none, under several draws of the keys.
+class GroupedLookupTest : public TableTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(GroupedLookupTest, FindsTheFirstRowOfEachName)
+{
+    const std::size_t count = GetParam();
+    std::vector<std::string> names;
+    std::string rows;
+    for (std::size_t i = 0; i < count; ++i) {
+        // Every fifth row repeats an earlier name in capitals.
+        const std::string name = i % 5 == 4 ? UpperCase(names[i / 2]) : "Mod" + std::to_string(i) + ".dll";
+        names.push_back(name);
+        rows += Row(name, "r" + std::to_string(i));
+    }
+    std::vector<std::string> lookups, expected;
+    for (std::size_t i = 0; i < count; ++i) {
+        lookups.push_back(i % 2 == 0 ? UpperCase(names[i]) : "mod" + std::to_string(i) + ".DLL");
+        std::string first = "unKnow";
+        for (std::size_t j = 0; j < count; ++j) {
+            if (UpperCase(names[j]) == UpperCase(lookups.back())) {
+                first = "r" + std::to_string(j);
+                break;
+            }
+        }
+        expected.push_back(first);
+        lookups.push_back("Absent" + std::to_string(i) + ".dll");
+        expected.push_back("unKnow");
+    }
+    for (const std::uint64_t seed : {std::uint64_t{1}, std::uint64_t{2}, std::uint64_t{3}}) {
+        SeedNameKeys(seed);
+        ASSERT_TRUE(Load("<r>" + rows + "</r>"));
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < lookups.size(); ++k) {
+            const std::string found = Lookup(lookups[k]);
+            if (found != expected[k] && ++wrong <= 3) {
+                ADD_FAILURE() << lookups[k] << ": " << found << ", not " << expected[k] << " (seed " << seed << ")";
+            }
+        }
+        EXPECT_EQ(wrong, 0u) << "of " << lookups.size() << " lookups, seed " << seed;
+    }
+    DrawNameKeys();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GroupedLookupTest, ::testing::Values(1, 5, 8, 9, 17, 64, 65, 3000));
+
 TEST_F(TableTest, LookupBeforeAnyLoadIsUnknown) { EXPECT_EQ(Lookup("a.dll"), "unKnow"); }
 
 TEST_F(TableTest, ALoadReplacesTheRowsAndShrinks)
