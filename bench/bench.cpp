@@ -2,7 +2,7 @@
 // can cost, and the library's lookup beside the lookup written word for word.
 #include "f_util.h"
 #include "Inputs.h"
-#include "ReaderOptions.h"
+#include "ParseOptions.h"
 
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
@@ -74,7 +74,7 @@ const Inputs& InputsFor(NameSet set, std::size_t rows, std::size_t subApps)
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
     *ctxt->sax = sax;
-    xmlCtxtUseOptions(ctxt, kReaderParseOptions);
+    xmlCtxtUseOptions(ctxt, xml::kParseOptions);
     xmlParseDocument(ctxt);
     const int wellFormed = ctxt->wellFormed;
     xmlFreeParserCtxt(ctxt);

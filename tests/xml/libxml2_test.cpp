@@ -1,6 +1,8 @@
 // What the libxml2 reader relies on in libxml2 itself, one test for each,
 // called as the reader calls it: a release that behaves otherwise fails
 // here by name rather than loading values or names wrongly.
+#include "ParseOptions.h"
+
 #include <gtest/gtest.h>
 
 #include <libxml/parser.h>
@@ -14,7 +16,7 @@
 namespace {
 
 // The options the reader parses with: entity substitution off.
-constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES;
+constexpr int kReaderOptions = xml::kParseOptions;
 
 struct Seen {
     std::vector<std::string> values;                 // each attribute's value, as handed over

@@ -13,6 +13,7 @@
 #include "xml/DocumentFile.h"
 #include "xml/Prescan.h"
 #include "CodePage.h"  // the platform's
+#include "ParseOptions.h"
 
 #include <libxml/parser.h>
 #include <libxml/globals.h>
@@ -604,15 +605,6 @@ int ReadPiece(void* unread, char* buffer, int length)
     }
     return static_cast<int>(size);
 }
-
-// Entity substitution, DTD loading, DTD attributes, validation and
-// recovery all stay off. The text is UTF-8 whatever its declaration says:
-// the parser never switches to the encoding it names. "Huge" mode lifts the
-// parser's own limits (10,000,000 bytes of a text, comment, CDATA section or
-// value, its depth and its dictionary), which a file of 4 MiB whose text
-// grows as it is decoded reaches; the scan's limits and the callbacks' stay.
-constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_BIG_LINES |
-                              XML_PARSE_IGNORE_ENC | XML_PARSE_HUGE;
 
 xmlSAXHandler Callbacks()
 {
