@@ -186,7 +186,12 @@ std::size_t LocaleCharacterLength(std::string_view s, std::size_t i)
     const std::size_t left = s.size() - i;
     std::mbstate_t state{};
     const std::size_t n = std::mbrlen(s.data() + i, left, &state);
-    if (n == static_cast<std::size_t>(-2)) return left;  // a character cut off at the end
+    // Cut off at the end, as the C library reads it; but it says so too of
+    // GB18030's 81 30 before a last '\' (it looks at no third byte before it
+    // has a fourth). The lead byte takes the byte after it, as below, and the
+    // rest is stepped through on its own: a character's third byte, where it
+    // is cut off after it, is never ASCII, never a delimiter.
+    if (n == static_cast<std::size_t>(-2)) return std::min<std::size_t>(left, 2);
     if (n != static_cast<std::size_t>(-1)) return std::max<std::size_t>(n, 1);
     // A lead byte before a byte that no character continues with: Windows'
     // code pages still read the two as one.

@@ -22,9 +22,9 @@ bool HostAsciiStandsAlone();
 // where Windows has a double-byte code page for it, 2 for each of its lead
 // bytes but the last byte of s, else 1; in any other, as the C library reads
 // the process's LC_CTYPE locale, 1 for a byte that begins none, 2 for a lead
-// byte before a byte that does not continue it, what is left of s for a
-// character cut off at its end. For a code page in which ASCII does not
-// stand alone.
+// byte before a byte that does not continue it, and for a character cut off
+// at the end of s its lead byte and the byte after it, if any. For a code
+// page in which ASCII does not stand alone.
 std::size_t HostCharacterLength(std::string_view s, std::size_t i);
 
 // As AnsiToWide and WideToAnsi, in the named code page. Throws
