@@ -1,5 +1,6 @@
 #include "runtime/posix/CodePage.h"
 #include "runtime/HostText.h"
+#include "runtime/Utf8Converter.h"
 #include "runtime/posix/LeadBytes.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string_view>
@@ -20,8 +22,6 @@ static_assert(std::endian::native == std::endian::little, "WideString is convert
 namespace {
 
 constexpr const char* kUnicode = "UTF-16LE";
-
-}  // namespace
 
 class Converter {
 public:
@@ -75,8 +75,6 @@ public:
 private:
     iconv_t cd_;
 };
-
-namespace {
 
 unsigned Utf16Unit(std::string_view bytes, std::size_t i)
 {
@@ -154,31 +152,27 @@ WideString AnsiToWide(const AnsiString& s) { return CodePageToWide(s, HostCodePa
 
 AnsiString WideToAnsi(const WideString& s) { return WideToCodePage(s, HostCodePage()); }
 
-Utf8ToCodePage::Utf8ToCodePage(const char* codePage)
-{
-    if (IsUtf8(codePage)) return;
-    converter_ = std::make_unique<Converter>(codePage, "UTF-8");
-    std::string ascii(0x7F, '\0');
-    for (std::size_t i = 0; i < ascii.size(); ++i) ascii[i] = static_cast<char>(i + 1);
-    asciiIsItself_ = (*this)(ascii + "\x80") == ascii + "?";
-}
+namespace {
 
-Utf8ToCodePage::~Utf8ToCodePage() = default;
+class IconvUtf8Converter final : public Utf8Converter {
+public:
+    explicit IconvUtf8Converter(const char* codePage) : converter_(codePage, "UTF-8") {}
 
-AnsiString Utf8ToCodePage::operator()(std::string_view utf8)
-{
-    AnsiString out;
-    AppendTo(out, utf8);
-    return out;
-}
-
-void Utf8ToCodePage::AppendConverted(AnsiString& out, std::string_view utf8)
-{
-    if (asciiIsItself_ && IsAscii(utf8)) {
-        out.append(utf8);
-        return;
+    void Append(AnsiString& out, std::string_view utf8) override
+    {
+        out += converter_.Run(utf8, "?", Utf8CharacterOrByte);
     }
-    out += converter_->Run(utf8, "?", Utf8CharacterOrByte);
+
+private:
+    Converter converter_;
+};
+
+}  // namespace
+
+std::unique_ptr<Utf8Converter> OpenUtf8Converter(CodePageId codePage)
+{
+    if (IsUtf8(codePage)) return nullptr;
+    return std::make_unique<IconvUtf8Converter>(codePage);
 }
 
 bool HostAsciiStandsAlone() { return MB_CUR_MAX == 1 || IsUtf8(HostCodePage()); }
@@ -192,7 +186,12 @@ std::size_t LocaleCharacterLength(std::string_view s, std::size_t i)
     const std::size_t left = s.size() - i;
     std::mbstate_t state{};
     const std::size_t n = std::mbrlen(s.data() + i, left, &state);
-    if (n == static_cast<std::size_t>(-2)) return left;  // a character cut off at the end
+    // Cut off at the end, as the C library reads it; but it says so too of
+    // GB18030's 81 30 before a last '\' (it looks at no third byte before it
+    // has a fourth). The lead byte takes the byte after it, as below, and the
+    // rest is stepped through on its own: a character's third byte, where it
+    // is cut off after it, is never ASCII, never a delimiter.
+    if (n == static_cast<std::size_t>(-2)) return std::min<std::size_t>(left, 2);
     if (n != static_cast<std::size_t>(-1)) return std::max<std::size_t>(n, 1);
     // A lead byte before a byte that no character continues with: Windows'
     // code pages still read the two as one.

@@ -1,11 +1,13 @@
 #include "runtime/win32/CodePage.h"
 #include "runtime/NativeFile.h"
 #include "runtime/HostText.h"
+#include "runtime/Utf8Converter.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -127,31 +129,27 @@ AnsiString WideToCodePage(const WideString& s, unsigned codePage)
     return result;
 }
 
-unsigned HostCodePage() { return GetACP(); }
+CodePageId HostCodePage() { return GetACP(); }
 
-Utf8ToCodePage::Utf8ToCodePage(unsigned codePage) : codePage_(RealCodePage(codePage))
-{
-    passes_ = codePage_ == CP_UTF8;
-    if (passes_) return;
-    std::string ascii(0x7F, '\0');
-    for (std::size_t i = 0; i < ascii.size(); ++i) ascii[i] = static_cast<char>(i + 1);
-    asciiIsItself_ = WideToCodePage(Utf8ToUtf16(ascii), codePage_) == ascii;
-}
+namespace {
 
-AnsiString Utf8ToCodePage::operator()(std::string_view utf8)
-{
-    AnsiString out;
-    AppendTo(out, utf8);
-    return out;
-}
+class SystemUtf8Converter final : public Utf8Converter {
+public:
+    explicit SystemUtf8Converter(unsigned codePage) : codePage_(codePage) {}
 
-void Utf8ToCodePage::AppendConverted(AnsiString& out, std::string_view utf8)
+    void Append(AnsiString& out, std::string_view utf8) override { out += WideToCodePage(Utf8ToUtf16(utf8), codePage_); }
+
+private:
+    unsigned codePage_;
+};
+
+}  // namespace
+
+std::unique_ptr<Utf8Converter> OpenUtf8Converter(CodePageId codePage)
 {
-    if (asciiIsItself_ && IsAscii(utf8)) {
-        out.append(utf8);
-        return;
-    }
-    out += WideToCodePage(Utf8ToUtf16(utf8), codePage_);
+    codePage = RealCodePage(codePage);
+    if (codePage == CP_UTF8) return nullptr;
+    return std::make_unique<SystemUtf8Converter>(codePage);
 }
 
 WideString AnsiToWide(const AnsiString& s) { return CodePageToWide(s, CP_ACP); }

@@ -5,6 +5,7 @@
 #include "runtime/NativeFile.h"
 #include "runtime/Runtime.h"
 #include "runtime/posix/CodePage.h"
+#include "runtime/posix/LeadBytes.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
 #include "support/WindowsLeadBytes.h"
@@ -13,6 +14,8 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -71,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(
         // one is a separator.
         SteppingCase{"ShiftJisHalfWidthKatakana", "ja_JP.SHIFT_JIS", "C:\\\xB1\\b.dll", "b.dll"},
         SteppingCase{"ShiftJisAsciiTilde", "ja_JP.SHIFT_JIS", "C:\\PROGRA~1\\Kx~1.dll", "Kx~1.dll"},
+        // The C library's own stepping, in code pages that Windows names no
+        // lead bytes for: À in GB18030's four bytes, then 乗 in two, 0x5C
+        // last; 丂 in EUC-JP's three from 0x8F, then a '\' of its own.
+        SteppingCase{"Gb18030TrailBackslashAfterFourBytes", "zh_CN.GB18030", "C:\\P\\\x81\x30\x86\x38\x81\\.dll",
+                     "\x81\x30\x86\x38\x81\\.dll"},
+        SteppingCase{"EucJpBackslashAfterThreeBytes", "ja_JP.EUC-JP", "C:\\P\\\x8F\xB0\xA1\\b.dll", "b.dll"},
         SteppingCase{"Latin1EveryBackslash", "fr_FR.ISO-8859-1", "C:\\Kx\\\x81\\a.dll", "a.dll"},
         SteppingCase{"CEveryBackslash", "C", "C:\\P\\\x81\\.dll", ".dll"}),
     CaseName());
@@ -131,21 +140,28 @@ TEST(Stepping, AFolderEndingInATrailBackslashGetsASeparator)
 
 TEST(Stepping, ATrailBackslashNamesNoFolder)
 {
-    // A folder whose name is 表 in Shift_JIS, its last byte '\'.
-    const TempDir dir;
-    dir.Write("\x95\\/f.txt", "x");
-    const std::string inside = dir.prefix() + "\x95\\\\f.txt";
-    {
-        const InLocale locale("ja_JP.SHIFT_JIS");
-        ASSERT_TRUE(locale.ok());
-        EXPECT_TRUE(FileExists(inside));
-        EXPECT_EQ(ReadRegularFile(inside, 16), "x");
-        EXPECT_TRUE(StampOf(inside).has_value());
-        EXPECT_EQ(WhyUnreachable(inside), "");
+    // A folder whose name's last byte is '\': 表 in Shift_JIS, stepped by
+    // Windows' lead bytes, and 乗 in GB18030, as the C library reads it.
+    struct Case {
+        const char* locale;
+        std::string folder;
+    };
+    for (const Case& c : {Case{"ja_JP.SHIFT_JIS", "\x95\\"}, Case{"zh_CN.GB18030", "\x81\\"}}) {
+        const TempDir dir;
+        dir.Write(c.folder + "/f.txt", "x");
+        const std::string inside = dir.prefix() + c.folder + "\\f.txt";
+        {
+            const InLocale locale(c.locale);
+            ASSERT_TRUE(locale.ok()) << c.locale;
+            EXPECT_TRUE(FileExists(inside)) << c.locale;
+            EXPECT_EQ(ReadRegularFile(inside, 16), "x") << c.locale;
+            EXPECT_TRUE(StampOf(inside).has_value()) << c.locale;
+            EXPECT_EQ(WhyUnreachable(inside), "") << c.locale;
+        }
+        // Where every '\' is one, the same bytes name a folder of the lead
+        // byte alone, which does not exist.
+        EXPECT_FALSE(FileExists(inside)) << c.locale;
     }
-    // Where every '\' is one, the same bytes name a folder 0x95 that does
-    // not exist.
-    EXPECT_FALSE(FileExists(inside));
 }
 
 TEST(Stepping, CharacterLengthsInShiftJis)
@@ -160,6 +176,74 @@ TEST(Stepping, CharacterLengthsInShiftJis)
     EXPECT_EQ(HostCharacterLength("\x95", 0), 1u);
     EXPECT_EQ(HostCharacterLength("\x95\x10", 0), 2u);
 }
+
+// Where Windows names no lead bytes for the locale's code set, each
+// character is as long as the C library reads it: the steps from the first
+// byte to the last, and where the text after the last of the delimiters
+// begins.
+struct LocaleLengthCase {
+    const char* name;
+    const char* locale;
+    std::string text;
+    std::vector<std::size_t> steps;
+    const char* delimiters;
+    std::size_t pastLast;  // as LastDelimiter gives it
+};
+
+class LocaleLengthTest : public ::testing::TestWithParam<LocaleLengthCase> {};
+
+TEST_P(LocaleLengthTest, StepsAsTheCLibraryReadsEachCharacter)
+{
+    const LocaleLengthCase& c = GetParam();
+    const InLocale locale(c.locale);
+    ASSERT_TRUE(locale.ok()) << c.locale;
+    // Neither ASCII alone nor a table of lead bytes: the C library's length.
+    ASSERT_FALSE(HostAsciiStandsAlone());
+    ASSERT_EQ(WindowsLeadBytes(HostCodePage()), nullptr) << HostCodePage();
+    std::vector<std::size_t> steps;
+    for (std::size_t i = 0; i < c.text.size();) {
+        const std::size_t length = HostCharacterLength(c.text, i);
+        steps.push_back(length);
+        ASSERT_TRUE(length >= 1 && length <= c.text.size() - i) << length << " at " << i;
+        i += length;
+    }
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(LastDelimiter(c.delimiters, c.text), c.pastLast);
+}
+
+// In GB18030 À is 81 30 86 38, ก 81 32 CE 39, 😀 94 39 FC 36 and 乗 81 5C;
+// in EUC-JP 丂 is 8F B0 A1, あ A4 A2 and ｱ 8E B1. A lead byte takes the byte
+// after it even where the two make no character, and a byte that begins
+// none is one of its own.
+INSTANTIATE_TEST_SUITE_P(
+    Locale, LocaleLengthTest,
+    ::testing::Values(
+        LocaleLengthCase{"Gb18030FourBytesThenTrailBackslash", "zh_CN.GB18030", "\x81\x30\x86\x38\x81\\a", {4, 2, 1},
+                         "\\", 0},
+        LocaleLengthCase{"Gb18030FourBytesThenBackslash", "zh_CN.GB18030", "\x81\x30\x86\x38\\a", {4, 1, 1}, "\\", 5},
+        LocaleLengthCase{"Gb18030FourBytesThrice", "zh_CN.GB18030", "\x81\x32\xCE\x39\x94\x39\xFC\x36\\:\x81\x30\x86\x38",
+                         {4, 4, 1, 1, 4}, "\\:", 10},
+        LocaleLengthCase{"Gb18030FourBytesBrokenByABackslash", "zh_CN.GB18030", "\x81\x30\\a", {2, 1, 1}, "\\", 3},
+        // The C library calls 81 30 5C cut off, as it does every three bytes
+        // that a four-byte form could begin with: the last '\' stands alone.
+        LocaleLengthCase{"Gb18030FourBytesBrokenByTheLastBackslash", "zh_CN.GB18030", "a\x81\x30\\", {1, 2, 1}, "\\",
+                         4},
+        // Cut off at the end: the lead byte takes the byte after it, and
+        // what is after those two is stepped through on its own.
+        LocaleLengthCase{"Gb18030FourBytesCutOff", "zh_CN.GB18030", "\x81\\\\\x81\x30\x86", {2, 1, 2, 1}, "\\", 3},
+        LocaleLengthCase{"Gb18030LeadCutOff", "zh_CN.GB18030", "\x81\\\\\x81", {2, 1, 1}, "\\", 3},
+        LocaleLengthCase{"Gb18030BytesThatBeginNone", "zh_CN.GB18030", "\x80\\\xFF\\a", {1, 1, 1, 1, 1}, "\\", 4},
+        LocaleLengthCase{"Gb18030Nul", "zh_CN.GB18030", std::string("\x81\x30\x86\x38\0\\a", 7), {4, 1, 1, 1}, "\\",
+                         6},
+        LocaleLengthCase{"EucJpThreeBytesThenBackslash", "ja_JP.EUC-JP", "\x8F\xB0\xA1\\a", {3, 1, 1}, "\\", 4},
+        LocaleLengthCase{"EucJpThreeBytesBrokenByABackslash", "ja_JP.EUC-JP", "\x8F\xB0\\a", {2, 1, 1}, "\\", 3},
+        LocaleLengthCase{"EucJpLeadBeforeABackslash", "ja_JP.EUC-JP", "\xA4\\a", {2, 1}, "\\", 0},
+        LocaleLengthCase{"EucJpLeadBeforeASlash", "ja_JP.EUC-JP", "\xA4/\xA4\xA2/a", {2, 2, 1, 1}, "/", 5},
+        LocaleLengthCase{"EucJpHalfWidthKatakana", "ja_JP.EUC-JP", "\x8E\xB1\\a", {2, 1, 1}, "\\", 3},
+        LocaleLengthCase{"EucJpThreeBytesCutOff", "ja_JP.EUC-JP", "\xA4\xA2\\\x8F\xB0", {2, 1, 2}, "\\", 3},
+        LocaleLengthCase{"EucJpLeadCutOff", "ja_JP.EUC-JP", "\xA4\xA2\\\xA4", {2, 1, 1}, "\\", 3},
+        LocaleLengthCase{"EucJpByteThatBeginsNone", "ja_JP.EUC-JP", "\xFF\\a", {1, 1, 1}, "\\", 2}),
+    CaseName());
 
 TEST(Stepping, AsciiStandsAloneInSingleByteAndUtf8Locales)
 {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "runtime/Runtime.h"
+#include "runtime/Utf8ToCodePage.h"
+#include "runtime/win32/CodePageId.h"
 
 #include <cstddef>
 #include <string_view>
 
 // The host's ANSI code page, as the system has set it for the process.
-unsigned HostCodePage();
+CodePageId HostCodePage();
 
 WideString CodePageToWide(const AnsiString& s, unsigned codePage);
 // The code page that codePage names: CP_ACP, CP_OEMCP and CP_THREAD_ACP
@@ -30,28 +32,3 @@ AnsiString WideToCodePage(const WideString& s, unsigned codePage);
 // As LastDelimiter, in the named code page: a trail byte of a double-byte
 // character is never a delimiter, whatever its value.
 std::size_t LastDelimiterInCodePage(std::string_view delimiters, std::string_view s, unsigned codePage);
-
-// UTF-8 text to one code page. A character that the code page cannot hold
-// becomes one '?', and so does a byte that does not begin a UTF-8
-// character. Text passes unchanged where the code page is UTF-8, and ASCII
-// text unconverted where the code page holds ASCII as itself.
-class Utf8ToCodePage {
-public:
-    explicit Utf8ToCodePage(unsigned codePage);
-
-    AnsiString operator()(std::string_view utf8);
-    // Appends the converted text to out. Inline where nothing converts: a
-    // reader appends every value of a file through it.
-    void AppendTo(AnsiString& out, std::string_view utf8)
-    {
-        if (!passes_) return AppendConverted(out, utf8);
-        out.append(utf8);
-    }
-
-private:
-    void AppendConverted(AnsiString& out, std::string_view utf8);
-
-    unsigned codePage_;
-    bool passes_ = false;  // UTF-8 to UTF-8
-    bool asciiIsItself_ = true;
-};
