@@ -1,7 +1,8 @@
 // The check of a file's bytes that comes before either parser sees them.
 #pragma once
 
-#include "runtime/Kernels.h"
+// By its own place, for the programs that see this folder alone.
+#include "../runtime/Kernels.h"
 #include "xml/XmlReader.h"
 
 #include <optional>

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <string_view>
+
+// A way is shown by its name in the tests' messages.
+void PrintTo(const KernelWay& way, std::ostream* out) { *out << way.name; }
 
 namespace {
 
@@ -110,6 +114,8 @@ struct ChoiceCase {
     const char* taken;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* out) { *out << c.name; }
+
 class KernelChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(KernelChoiceTest, TakesTheFastestWayThatTheProcessorRuns)
@@ -157,7 +163,7 @@ TEST(Kernels, WindowsReportsTheFeaturesThatTheProcessorHas)
     const ProcessorFeatures reported = ProcessorFeaturesHere();
     EXPECT_EQ(reported.sse2, __builtin_cpu_supports("sse2") != 0);
     const bool avx2 = __builtin_cpu_supports("avx2") != 0;
-    if (reported.avx2) EXPECT_TRUE(avx2) << "AVX2 reported where the processor or the system lacks it";
+    EXPECT_TRUE(avx2 || !reported.avx2) << "AVX2 reported where the processor or the system lacks it";
     if (avx2 && !reported.avx2) GTEST_SKIP() << "the system does not report AVX2: the AVX2 ways go unchecked";
 }
 #endif

@@ -11,29 +11,32 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
 
+// A way is shown by its name in the tests' messages.
+void PrintTo(const KernelWay& way, std::ostream* out) { *out << way.name; }
+
 namespace {
 
-struct Scanned {
-    std::optional<xml::Rule> rule;
-    std::size_t rows = 0;
-    bool operator==(const Scanned&) const = default;
-};
+// What the scan answered, in words for the tests' messages.
+std::string Scanned(const std::optional<xml::Refusal>& refusal, std::size_t rows)
+{
+    return (refusal ? "refused (" + refusal->reason + ")" : std::string("let through")) + ", " + std::to_string(rows) +
+           " rows";
+}
 
 // The scan of text from memory of its exact size, so that a read past its
 // end is a fault that the sanitised build reports.
-Scanned Scan(const std::string& text, FindMarksFunction find)
+std::string Scan(const std::string& text, FindMarksFunction find)
 {
     const auto memory = std::make_unique<char[]>(text.size());
     std::copy(text.begin(), text.end(), memory.get());
-    Scanned scanned;
-    if (const auto refusal = xml::Prescan(std::string_view(memory.get(), text.size()), &scanned.rows, find)) {
-        scanned.rule = refusal->rule;
-    }
-    return scanned;
+    std::size_t rows = 0;
+    const auto refusal = xml::Prescan(std::string_view(memory.get(), text.size()), &rows, find);
+    return Scanned(refusal, rows);
 }
 
 std::vector<std::string> FuzzInputs()
@@ -46,16 +49,6 @@ std::vector<std::string> FuzzInputs()
         }
     }
     return files;
-}
-
-std::string Printable(int rule) { return rule < 0 ? "none" : std::to_string(rule); }
-
-void ExpectSame(const Scanned& by, const Scanned& bytes, const std::string& what)
-{
-    EXPECT_EQ(by.rule.has_value(), bytes.rule.has_value()) << what;
-    EXPECT_EQ(Printable(by.rule ? static_cast<int>(*by.rule) : -1), Printable(bytes.rule ? static_cast<int>(*bytes.rule) : -1))
-        << what;
-    EXPECT_EQ(by.rows, bytes.rows) << what;
 }
 
 class ScanWaysTest : public ::testing::TestWithParam<KernelWay> {
@@ -76,15 +69,14 @@ TEST_P(ScanWaysTest, AgreesWithTheBytesOnEveryFuzzInput)
         // blocks, which start again after each skip to a close.
         for (std::size_t shift = 0; shift <= static_cast<std::size_t>(kMarkBlock); ++shift) {
             const std::string text = "<!--" + std::string(shift, '-') + "x-->" + files[f];
-            const Scanned bytes = Scan(text, FindMarksByBytes);
-            refused += bytes.rule.has_value();
-            ExpectSame(Scan(text, GetParam().findMarks), bytes, "file " + std::to_string(f) + ", shift " + std::to_string(shift));
+            const std::string bytes = Scan(text, FindMarksByBytes);
+            refused += bytes.starts_with("refused");
+            EXPECT_EQ(Scan(text, GetParam().findMarks), bytes) << "file " << f << ", shift " << shift;
         }
         // Every end up to a few blocks in: inside a tag, a value, a close.
         for (std::size_t size = 0; size <= files[f].size() && size <= 6 * static_cast<std::size_t>(kMarkBlock); ++size) {
             const std::string text = files[f].substr(0, size);
-            ExpectSame(Scan(text, GetParam().findMarks), Scan(text, FindMarksByBytes),
-                       "file " + std::to_string(f) + ", cut at " + std::to_string(size));
+            EXPECT_EQ(Scan(text, GetParam().findMarks), Scan(text, FindMarksByBytes)) << "file " << f << ", cut at " << size;
         }
     }
     // Files both let through and refused, so that agreement tells something.
