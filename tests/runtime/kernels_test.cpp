@@ -18,6 +18,8 @@ void PrintTo(const KernelWay& way, std::ostream* out) { *out << way.name; }
 
 namespace {
 
+using namespace std::string_view_literals;
+
 bool IsMark(char c) { return c == '<' || c == '=' || c == '>' || c == '"' || c == '\''; }
 
 MarkBits MarksOneByOne(const char* at, std::ptrdiff_t size)
@@ -30,7 +32,7 @@ MarkBits MarksOneByOne(const char* at, std::ptrdiff_t size)
 // The marks and the bytes beside them that a comparison of ranges, signed
 // or not, could take for one: their neighbours, the same bytes with the
 // high bit set, and the ends of the range of bytes.
-const std::string_view kBytes("<=>\"';?!#&(\xBC\xBD\xBE\xA2\xA7\x3A\x1C\x7C\x7F\x80\xFF\x00 a", 27);
+constexpr std::string_view kBytes = "<=>\"';?!#&(\xBC\xBD\xBE\xA2\xA7\x3A\x1C\x7C\x7F\x80\xFF\x00 a"sv;
 const std::string_view kNotMarks = kBytes.substr(5);
 
 // Memory of exactly size bytes, so that a read past its end is a fault that
