@@ -1,19 +1,13 @@
-// FindUInt16 by each of its ways; the backend of each platform lists the ones
-// that it offers (FindUInt16Ways).
+// FindUInt16 by each of its ways (Kernels.h).
 #include "runtime/FindByWords.h"
-#include "runtime/FindUInt16.h"
+#include "runtime/Kernels.h"
 #include "runtime/Runtime.h"
 
 #include <cstddef>
 
 const std::uint16_t* FindUInt16(const std::uint16_t* at, const std::uint16_t* end, std::uint16_t value)
 {
-    static const FindUInt16Function find = [] {
-        for (const FindUInt16Way& way : FindUInt16Ways()) {
-            if (way.runs) return way.find;
-        }
-        return FindUInt16ByWords;
-    }();
+    static const FindUInt16Function find = Kernels().findUInt16;
     return find(at, end, value);
 }
 
@@ -22,7 +16,7 @@ const std::uint16_t* FindUInt16ByWords(const std::uint16_t* at, const std::uint1
     return FindByWords(at, end, value);
 }
 
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+#if defined(KX_X86_KERNELS)
 
 #include <immintrin.h>
 

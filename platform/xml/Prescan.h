@@ -1,6 +1,8 @@
 // The check of a file's bytes that comes before either parser sees them.
 #pragma once
 
+// By its own place, for the programs that see this folder alone.
+#include "../runtime/Kernels.h"
 #include "xml/XmlReader.h"
 
 #include <optional>
@@ -54,5 +56,9 @@ std::optional<Refusal> RefuseNoMarkupFirst(std::string_view text, std::size_t* s
 // in the document element that the scan passed, for room to be made for
 // them.
 std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows = nullptr);
+
+// Prescan with the marks found by find, one of the ways in Kernels.h, for
+// the tests to check each.
+std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows, FindMarksFunction find);
 
 }  // namespace xml

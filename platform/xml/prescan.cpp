@@ -13,20 +13,14 @@
 //
 // Of the bytes, only those that can change what the scan follows are
 // looked at one by one: '<', '>', the quotes and '='. A machine word's
-// bits of bytes at a time are sorted into those and the rest.
+// bits of bytes at a time are sorted into those and the rest, by the
+// fastest way the processor runs (Kernels.h).
 #include "Prescan.h"
 
+#include "runtime/Kernels.h"
 #include "runtime/Runtime.h"
 
-#include <array>
 #include <bit>
-#include <cstdint>
-#include <limits>
-#include <type_traits>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace xml {
 
@@ -51,69 +45,24 @@ const char* Past(const char* from, const char* end, std::string_view close)
     return end;
 }
 
-constexpr std::array<bool, 256> kMarks = [] {
-    std::array<bool, 256> marks{};
-    for (const char c : {'<', '>', '"', '\'', '='}) marks[static_cast<unsigned char>(c)] = true;
-    return marks;
-}();
-
-// One bit for each byte of a block.
-using Bits = std::conditional_t<sizeof(void*) >= 8, std::uint64_t, std::uint32_t>;
-constexpr std::ptrdiff_t kBlock = std::numeric_limits<Bits>::digits;
-
-// Bit i set where byte i from at is one of the marks, for the bytes of a
-// block before end.
-Bits MarksOneByOne(const char* at, const char* end)
-{
-    Bits marks = 0;
-    const std::ptrdiff_t size = end - at < kBlock ? end - at : kBlock;
-    for (std::ptrdiff_t i = 0; i < size; ++i) marks |= Bits{kMarks[Byte(at[i])]} << i;
-    return marks;
-}
-
-#if defined(__SSE2__)
-Bits MarksIn16(const char* at)
-{
-    static_assert('=' == '<' + 1 && '>' == '<' + 2);
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    // '<', '=' and '>' are the bytes that stand at most 2 above '<'.
-    const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8('<'));
-    const __m128i tags = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(2)), above);
-    const __m128i quotes = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
-    const __m128i marks = _mm_or_si128(tags, quotes);
-    return static_cast<Bits>(static_cast<unsigned>(_mm_movemask_epi8(marks)));
-}
-#endif
-
-// Bit i set where byte i of the block at at is one of the marks; no byte at
-// or after end is read.
-Bits MarksIn(const char* at, const char* end)
-{
-#if defined(__SSE2__)
-    if (end - at >= kBlock) {
-        const Bits marks = MarksIn16(at) | MarksIn16(at + 16) << 16;
-        if constexpr (kBlock == 32) return marks;
-        else return marks | MarksIn16(at + 32) << 32 | MarksIn16(at + 48) << 48;
-    }
-#endif
-    return MarksOneByOne(at, end);
-}
-
-// The marks of a text, in order.
+// The marks of a text, in order, found a block at a time by find.
 class Marks {
 public:
-    Marks(const char* from, const char* end) : block_(from), end_(end), marks_(MarksIn(from, end)) {}
+    Marks(const char* from, const char* end, FindMarksFunction find)
+        : find_(find), block_(from), end_(end), marks_(In(from))
+    {
+    }
 
     // The next mark, or end.
     const char* Next()
     {
         while (marks_ == 0) {
-            if (end_ - block_ <= kBlock) {
+            if (end_ - block_ <= kMarkBlock) {
                 block_ = end_;
                 return end_;
             }
-            block_ += kBlock;
-            marks_ = MarksIn(block_, end_);
+            block_ += kMarkBlock;
+            marks_ = In(block_);
         }
         const char* const at = block_ + std::countr_zero(marks_);
         marks_ &= marks_ - 1;
@@ -132,21 +81,26 @@ public:
     // passed.
     void From(const char* from)
     {
-        if (from - block_ < kBlock) {
-            marks_ &= ~Bits{0} << (from - block_);
+        if (from - block_ < kMarkBlock) {
+            marks_ &= ~MarkBits{0} << (from - block_);
             return;
         }
         block_ = from;
-        marks_ = MarksIn(from, end_);
+        marks_ = In(from);
     }
 
 private:
+    // Bit i set where byte i of the block at at is a mark; no byte at or
+    // after end is read.
+    MarkBits In(const char* at) const { return end_ - at >= kMarkBlock ? find_(at) : MarksByBytes(at, end_ - at); }
+
+    FindMarksFunction find_;
     const char* block_;
     const char* end_;
-    Bits marks_;
+    MarkBits marks_;
 };
 
-std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows)
+std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows, FindMarksFunction find)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -154,7 +108,7 @@ std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows)
     std::size_t start = 0;
     if (auto refusal = RefuseNoMarkupFirst(text, &start)) return refusal;
     int depth = 0;
-    Marks marks(begin + start, end);
+    Marks marks(begin + start, end, find);
     for (const char* at = marks.Next('<'); at != end; at = marks.Next('<')) {
         const std::string_view tag(at, static_cast<std::size_t>(end - at));
         const char second = tag.size() > 1 ? tag[1] : '\0';
@@ -210,8 +164,13 @@ std::optional<Refusal> RefuseNoMarkupFirst(std::string_view text, std::size_t* s
 
 std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows)
 {
+    return Prescan(text, rows, Kernels().findMarks);
+}
+
+std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows, FindMarksFunction find)
+{
     std::size_t counted = 0;
-    auto refusal = ScanMarkup(text, counted);
+    auto refusal = ScanMarkup(text, counted, find);
     if (rows != nullptr) *rows = counted;
     return refusal;
 }

@@ -1,5 +1,5 @@
 // The runtime routines that the logic relies on.
-#include "runtime/FindUInt16.h"
+#include "runtime/Kernels.h"
 #include "runtime/Runtime.h"
 #include "support/CaseName.h"
 #include "support/TempDir.h"
@@ -119,8 +119,8 @@ TEST(Runtime, FindByteFindsTheFirstAsALoopDoes)
 std::vector<std::pair<std::string, FindUInt16Function>> FindUInt16sHere()
 {
     std::vector<std::pair<std::string, FindUInt16Function>> finds = {{"FindUInt16", FindUInt16}};
-    for (const FindUInt16Way& way : FindUInt16Ways()) {
-        if (way.runs) finds.emplace_back(way.name, way.find);
+    for (const KernelWay& way : KernelWays()) {
+        if (way.runs) finds.emplace_back(way.name, way.findUInt16);
         else ::testing::Test::RecordProperty(std::string("unchecked_") + way.name, "the processor lacks it");
     }
     return finds;
@@ -128,8 +128,8 @@ std::vector<std::pair<std::string, FindUInt16Function>> FindUInt16sHere()
 
 TEST(Runtime, FindUInt16FindsTheFirstAsALoopDoesOnEveryWay)
 {
-    ASSERT_FALSE(FindUInt16Ways().empty());
-    EXPECT_TRUE(FindUInt16Ways().back().runs) << "the last way must run anywhere";
+    ASSERT_FALSE(KernelWays().empty());
+    EXPECT_TRUE(KernelWays().back().runs) << "the last way must run anywhere";
     // Every start within the widest vector, so every alignment, and every
     // length up to past the widest block and the vectors after it, with the
     // value sought at each place or nowhere, alone, or with a later one in

@@ -1,4 +1,4 @@
-#include "runtime/FindUInt16.h"
+#include "runtime/Kernels.h"
 #include "runtime/Runtime.h"
 
 #include <cstring>
@@ -11,26 +11,14 @@ const unsigned char* FindByte(const unsigned char* at, const unsigned char* end,
     return found != nullptr ? static_cast<const unsigned char*>(found) : end;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-
-// Every x86-64 processor has SSE2; AVX2 compares twice as many elements at a
-// time, where the processor (and the system, which must keep its registers)
-// has it. The default build's flags go no further than SSE2.
-std::span<const FindUInt16Way> FindUInt16Ways()
+// libgcc asks the processor, and for AVX2 whether the system saves its
+// registers too.
+ProcessorFeatures ProcessorFeaturesHere()
 {
+#if defined(KX_X86_KERNELS)
     __builtin_cpu_init();
-    static const FindUInt16Way ways[] = {{"avx2", FindUInt16Avx2, __builtin_cpu_supports("avx2") != 0},
-                                         {"sse2", FindUInt16Sse2, true},
-                                         {"words", FindUInt16ByWords, true}};
-    return ways;
-}
-
+    return {__builtin_cpu_supports("sse2") != 0, __builtin_cpu_supports("avx2") != 0};
 #else
-
-std::span<const FindUInt16Way> FindUInt16Ways()
-{
-    static const FindUInt16Way ways[] = {{"words", FindUInt16ByWords, true}};
-    return ways;
-}
-
+    return {false, false};
 #endif
+}

@@ -1,5 +1,5 @@
 #include "runtime/FindByWords.h"
-#include "runtime/FindUInt16.h"
+#include "runtime/Kernels.h"
 #include "runtime/Runtime.h"
 
 #include <processthreadsapi.h>
@@ -12,10 +12,10 @@ const unsigned char* FindByte(const unsigned char* at, const unsigned char* end,
 }
 
 // A 32-bit build runs on processors without SSE2 too, so Windows is asked.
-std::span<const FindUInt16Way> FindUInt16Ways()
+// Its answer for AVX2 tells that the system saves the registers too; a
+// system older than Windows 10 answers no, and keeps SSE2.
+ProcessorFeatures ProcessorFeaturesHere()
 {
-    static const FindUInt16Way ways[] = {
-        {"sse2", FindUInt16Sse2, IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0},
-        {"words", FindUInt16ByWords, true}};
-    return ways;
+    return {IsProcessorFeaturePresent(PF_XMMI64_INSTRUCTIONS_AVAILABLE) != 0,
+            IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) != 0};
 }

@@ -1,0 +1,71 @@
+// The marks of a block of text by each of its ways. Only the ways on x86
+// compare many bytes at once: '<', '=' and '>' are the bytes that stand at
+// most 2 above '<', and the quotes are compared one by one.
+#include "runtime/Kernels.h"
+
+namespace {
+
+constexpr std::array<bool, 256> kMarks = [] {
+    std::array<bool, 256> marks{};
+    for (const char c : {'<', '>', '"', '\'', '='}) marks[static_cast<unsigned char>(c)] = true;
+    return marks;
+}();
+
+}  // namespace
+
+MarkBits MarksByBytes(const char* at, std::ptrdiff_t size)
+{
+    MarkBits marks = 0;
+    for (std::ptrdiff_t i = 0; i < size; ++i) marks |= MarkBits{kMarks[static_cast<unsigned char>(at[i])]} << i;
+    return marks;
+}
+
+MarkBits FindMarksByBytes(const char* at) { return MarksByBytes(at, kMarkBlock); }
+
+#if defined(KX_X86_KERNELS)
+
+#include <immintrin.h>
+
+namespace {
+
+static_assert('=' == '<' + 1 && '>' == '<' + 2);
+
+__attribute__((target("sse2"))) MarkBits Marks16(const char* at)
+{
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8('<'));
+    const __m128i tags = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(2)), above);
+    const __m128i quotes =
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
+    return static_cast<MarkBits>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tags, quotes))));
+}
+
+__attribute__((target("avx2"))) MarkBits Marks32(const char* at)
+{
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+    const __m256i above = _mm256_sub_epi8(bytes, _mm256_set1_epi8('<'));
+    const __m256i tags = _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(2)), above);
+    const __m256i quotes = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
+                                           _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\'')));
+    return static_cast<MarkBits>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(tags, quotes))));
+}
+
+}  // namespace
+
+__attribute__((target("sse2"))) MarkBits FindMarksSse2(const char* at)
+{
+    MarkBits marks = 0;
+#pragma GCC unroll 4
+    for (int k = 0; k < kMarkBlock; k += 16) marks |= Marks16(at + k) << k;
+    return marks;
+}
+
+__attribute__((target("avx2"))) MarkBits FindMarksAvx2(const char* at)
+{
+    MarkBits marks = 0;
+#pragma GCC unroll 2
+    for (int k = 0; k < kMarkBlock; k += 32) marks |= Marks32(at + k) << k;
+    return marks;
+}
+
+#endif
