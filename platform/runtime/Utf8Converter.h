@@ -20,5 +20,7 @@ public:
 };
 
 // The converter into codePage; none where that is UTF-8, which text passes
-// through unchanged. Throws ConverterFailure when the code page is unknown.
+// through unchanged. Where the code page is unknown, throws ConverterFailure
+// here or at the converter's first Append, as the platform finds out:
+// Utf8ToCodePage converts once as it is made, so that it throws either way.
 std::unique_ptr<Utf8Converter> OpenUtf8Converter(CodePageId codePage);

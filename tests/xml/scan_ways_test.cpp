@@ -1,7 +1,7 @@
 // The scan before the parse by each way of finding its marks that this
 // machine runs, against the way a byte at a time: the same answer and the
 // same count of rows on every fuzz input, moved by every offset against the
-// blocks, and cut at every end.
+// blocks, after a skip to a close too, and cut at every end.
 #include "runtime/Kernels.h"
 #include "xml/Prescan.h"
 
@@ -65,13 +65,18 @@ TEST_P(ScanWaysTest, AgreesWithTheBytesOnEveryFuzzInput)
     ASSERT_GT(files.size(), 20U);
     std::size_t refused = 0;
     for (std::size_t f = 0; f < files.size(); ++f) {
-        // Markup before the file's own moves every mark of it against the
-        // blocks, which start again after each skip to a close.
+        // Blanks before the file's own move every mark of it against the
+        // blocks by each offset; a comment before it, by 8 to 63 bytes after
+        // a skip to a close within the first block, by none after one past
+        // it, where the blocks start again. (A file with an XML declaration
+        // is refused after blanks, by either way alike.)
         for (std::size_t shift = 0; shift <= static_cast<std::size_t>(kMarkBlock); ++shift) {
-            const std::string text = "<!--" + std::string(shift, '-') + "x-->" + files[f];
-            const std::string bytes = Scan(text, FindMarksByBytes);
-            refused += bytes.starts_with("refused");
-            EXPECT_EQ(Scan(text, GetParam().findMarks), bytes) << "file " << f << ", shift " << shift;
+            for (const std::string& before : {std::string(shift, ' '), "<!--" + std::string(shift, '-') + "x-->"}) {
+                const std::string text = before + files[f];
+                const std::string bytes = Scan(text, FindMarksByBytes);
+                refused += bytes.starts_with("refused");
+                EXPECT_EQ(Scan(text, GetParam().findMarks), bytes) << "file " << f << ", before it " << before;
+            }
         }
         // Every end up to a few blocks in: inside a tag, a value, a close.
         for (std::size_t size = 0; size <= files[f].size() && size <= 6 * static_cast<std::size_t>(kMarkBlock); ++size) {
@@ -81,7 +86,7 @@ TEST_P(ScanWaysTest, AgreesWithTheBytesOnEveryFuzzInput)
     }
     // Files both let through and refused, so that agreement tells something.
     EXPECT_GT(refused, 0U);
-    EXPECT_LT(refused, files.size() * (static_cast<std::size_t>(kMarkBlock) + 1));
+    EXPECT_LT(refused, 2 * files.size() * (static_cast<std::size_t>(kMarkBlock) + 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Prescan, ScanWaysTest, ::testing::ValuesIn(KernelWays().begin(), KernelWays().end()),

@@ -49,6 +49,19 @@ void OnMisalignedStack(std::function<void()> body)
     ASSERT_EQ(call.argumentAt % 16, 4U) << "the stack was not set as the test means";
 }
 
+// What keeps the kernels safe whatever they keep on the stack: their build
+// realigns it for what needs alignment, where a build that trusted the
+// caller would hand out an address 4 bytes off.
+TEST(StackAlignment, TheKernelsBuildRealignsTheStack)
+{
+    std::uintptr_t aligned = 1;
+    std::uintptr_t misaligned = 1;
+    aligned = StackBlockAddress();
+    OnMisalignedStack([&] { misaligned = StackBlockAddress(); });
+    EXPECT_EQ(aligned % 16, 0U);
+    EXPECT_EQ(misaligned % 16, 0U);
+}
+
 TEST(StackAlignment, EachKernelWayAnswersAsOnAnAlignedStack)
 {
     std::vector<std::uint16_t> keys(1000, 0x0707);
