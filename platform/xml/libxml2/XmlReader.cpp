@@ -440,6 +440,15 @@ Load& LoadOf(void* userData)
     return *static_cast<Load*>(static_cast<xmlParserCtxtPtr>(userData)->_private);
 }
 
+// Keeps the exception being handled, to be raised again once the parser
+// has returned, for the load to fail with its cause; stops the parse. Out
+// of line, so that no callback keeps room on its stack for the exception.
+[[gnu::noinline]] void Stop(Load& load) noexcept
+{
+    if (!load.failure) load.failure = std::current_exception();
+    xmlStopParser(load.ctxt);
+}
+
 // A callback runs inside the C parser: nothing may be thrown through it.
 // What fails (memory, for one) stops the parse, and the load fails.
 template <class Body>
@@ -449,10 +458,7 @@ void Guarded(void* userData, Body body)
     try {
         body(load);
     } catch (...) {
-        // Raised again once the parser has returned, for the load to fail
-        // with its cause.
-        if (!load.failure) load.failure = std::current_exception();
-        xmlStopParser(load.ctxt);
+        Stop(load);
     }
 }
 
