@@ -60,7 +60,9 @@ void SeedNameKeys(std::uint64_t seed);
 // The keys drawn from the system again, as at the first key.
 void DrawNameKeys();
 
-inline std::uint16_t NameKey(std::string_view Name)
+// Inline even where the compiler would call it: the table takes a key for
+// each of its rows in one loop, and a call costs a sixth of the key.
+[[gnu::always_inline]] inline std::uint16_t NameKey(std::string_view Name)
 {
     using namespace name_key;
     const HashKeys& hashKeys = Keys();

@@ -223,20 +223,25 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // the host's code page.
         const xml::NameId names[] = {xml::FindName(*document, "name"), xml::FindName(*document, "ver")};
         std::optional<xml::TextSpan> found[std::size(names)];
+        // Nothing in the loop moves the text or the rows: read where they
+        // stand once, not again after each call into the reader.
+        char* const chars = text.data();
+        const xml::TextSpan empty{text.size(), 0};
+        TInfo* const rows = PortalVerTable.Rows.data();
         for (std::size_t i = 0; i < count; ++i) {
             xml::StoredAttributes(*document, xml::ChildAt(*document, *root, i), names, found);
-            const xml::TextSpan name = found[0].value_or(xml::TextSpan{text.size(), 0});
-            xml::TextSpan ver = found[1].value_or(xml::TextSpan{text.size(), 0});
+            const xml::TextSpan name = found[0].value_or(empty);
+            xml::TextSpan ver = found[1].value_or(empty);
             // Nearly every row says "1" or "2", which stays as it is; any
             // other integer becomes "1", written over its first byte. Read
             // where it stands: nothing from the first row on may fail.
-            const std::string_view written(text.data() + ver.at, ver.length);
+            const std::string_view written(chars + ver.at, ver.length);
             if (written != "1" && written != "2" && !CountsAsItself(written)) {
-                text[ver.at] = '1';
+                chars[ver.at] = '1';
                 ver.length = 1;
             }
             // A row changes only once its texts are all there.
-            PortalVerTable.Rows[i] = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
+            rows[i] = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
         }
         // The reader's rows go before the keys are made, so that the two
         // never take memory at once; the keys' room is there already, and

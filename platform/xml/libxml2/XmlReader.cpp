@@ -389,6 +389,12 @@ struct Load {
     {
         StoredName* const last = i < std::size(lastNames) ? &lastNames[i] : nullptr;
         if (last != nullptr && last->localName == localName && last->prefix == prefix) return last->name;
+        return LookUpName(last, localName, prefix);
+    }
+    // Out of line: inline, its map's code would crowd the registers of the
+    // loop over every row's attributes.
+    [[gnu::noinline]] NameId LookUpName(StoredName* last, const xmlChar* localName, const xmlChar* prefix)
+    {
         spare.clear();
         if (prefix != nullptr) Store(spare, View(prefix), std::string_view(":"));
         Store(spare, View(localName));
@@ -417,9 +423,14 @@ struct Load {
     // where it holds one.
     void StoreValue(const xmlChar* begin, const xmlChar* end)
     {
-        toCodePage.AppendTo(values, ampersands ? AttributeValue(begin, end, spare)
-                                               : std::string_view(reinterpret_cast<const char*>(begin),
-                                                                  static_cast<std::size_t>(end - begin)));
+        if (ampersands) return StoreDecodedValue(begin, end);
+        toCodePage.AppendTo(values, std::string_view(reinterpret_cast<const char*>(begin),
+                                                     static_cast<std::size_t>(end - begin)));
+    }
+    // Out of line, as LookUpName is.
+    [[gnu::noinline]] void StoreDecodedValue(const xmlChar* begin, const xmlChar* end)
+    {
+        toCodePage.AppendTo(values, AttributeValue(begin, end, spare));
     }
     std::string spare{};  // a value decoded, or a name looked for
 };
@@ -427,6 +438,15 @@ struct Load {
 Load& LoadOf(void* userData)
 {
     return *static_cast<Load*>(static_cast<xmlParserCtxtPtr>(userData)->_private);
+}
+
+// Keeps the exception being handled, to be raised again once the parser
+// has returned, for the load to fail with its cause; stops the parse. Out
+// of line, so that no callback keeps room on its stack for the exception.
+[[gnu::noinline]] void Stop(Load& load) noexcept
+{
+    if (!load.failure) load.failure = std::current_exception();
+    xmlStopParser(load.ctxt);
 }
 
 // A callback runs inside the C parser: nothing may be thrown through it.
@@ -438,10 +458,7 @@ void Guarded(void* userData, Body body)
     try {
         body(load);
     } catch (...) {
-        // Raised again once the parser has returned, for the load to fail
-        // with its cause.
-        if (!load.failure) load.failure = std::current_exception();
-        xmlStopParser(load.ctxt);
+        Stop(load);
     }
 }
 
@@ -470,6 +487,31 @@ void PassTagEnd(void* userData)
     else if (at < load.content.size() && bytes[at] == '>') load.lastEnd += 1;
 }
 
+// The start tags other than the rows' are out of line, as LookUpName is.
+[[gnu::noinline]] void StartDocumentElement(Load& load, int attributeCount, const xmlChar** attributes)
+{
+    load.document.rootPosition = load.Place(NodeKind::Element);
+    // Compared as given: a value that holds "&#38;" decodes to one with '&',
+    // which "preserve" is not; and no string is made in a callback that runs
+    // for every element.
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        if (View(a[1]) == "xml" && View(a[0]) == "space") {
+            load.preserveSpace =
+                std::string_view(reinterpret_cast<const char*>(a[3]), static_cast<std::size_t>(a[4] - a[3])) ==
+                "preserve";
+        }
+    }
+}
+
+// An element child of a row.
+[[gnu::noinline]] void StartNested(Load& load)
+{
+    if (load.positions) load.document.nestedPositions.push_back(load.Place(NodeKind::Element));
+    load.document.nested.emplace_back();
+    load.document.nestedRow.push_back(static_cast<std::uint32_t>(load.document.rows.size() - 1));
+}
+
 // Five entries for each attribute: local name, prefix, URI, value, end of
 // value.
 void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*, int namespaceCount,
@@ -480,26 +522,8 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         // miss one, the parse stops here all the same.
         if (++load.depth > kMaxDepth) return load.Refuse("elements nested too deeply");
         if (attributeCount + namespaceCount > kMaxAttributes) return load.Refuse("an element with too many attributes");
-        if (load.depth == 1) {
-            load.document.rootPosition = load.Place(NodeKind::Element);
-            // Compared as given: a value that holds "&#38;" decodes to one
-            // with '&', which "preserve" is not; and no string is made in a
-            // callback that runs for every element.
-            for (int i = 0; i < attributeCount; ++i) {
-                const xmlChar* const* a = attributes + 5 * i;
-                if (View(a[1]) == "xml" && View(a[0]) == "space") {
-                    load.preserveSpace = std::string_view(reinterpret_cast<const char*>(a[3]),
-                                                          static_cast<std::size_t>(a[4] - a[3])) == "preserve";
-                }
-            }
-            return;
-        }
-        if (load.depth == 3) {
-            if (load.positions) load.document.nestedPositions.push_back(load.Place(NodeKind::Element));
-            load.document.nested.emplace_back();
-            load.document.nestedRow.push_back(static_cast<std::uint32_t>(load.document.rows.size() - 1));
-            return;
-        }
+        if (load.depth == 1) return StartDocumentElement(load, attributeCount, attributes);
+        if (load.depth == 3) return StartNested(load);
         if (load.depth != 2) return;
         Node& row = load.AddRow(NodeKind::Element);
         row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
@@ -841,7 +865,14 @@ void StoredAttributes(const Document& document, const Node& node, std::span<cons
     // where the row gives its names in the order asked, at once.
     const AttributeText* const first = document.attributes.data() + node.firstAttribute;
     const AttributeText* const end = first + node.attributeCount;
-    for (std::size_t i = 0; i < names.size(); ++i) {
+    // Most rows give the names asked first, in that order: each of those is
+    // the first of its name, as no row holds a name twice.
+    const std::size_t inOrder = std::min(names.size(), std::size_t{node.attributeCount});
+    std::size_t i = 0;
+    for (; i < inOrder && first[i].name == names[i]; ++i) {
+        found[i] = TextSpan{first[i].value, first[i + 1].value - first[i].value};
+    }
+    for (; i < names.size(); ++i) {
         const AttributeText* attribute = first;
         while (attribute != end && attribute->name != names[i]) ++attribute;
         found[i] = attribute != end ? std::optional(TextSpan{attribute->value, attribute[1].value - attribute->value})
