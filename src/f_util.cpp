@@ -124,6 +124,30 @@ void MakeKeys(TPortalVerTable& table, unsigned groupBits) noexcept
     table.KeyGroupShift = shift;
 }
 
+// Keeps of the table's text only what its rows stand on, back to back in
+// their order. Each row's texts stand after the last row's, so each moves
+// back, or stays: nothing here can fail.
+void KeepRowTexts(TPortalVerTable& table) noexcept
+{
+    char* const text = table.Text.data();
+    std::uint32_t kept = 0;
+    const auto keep = [&](std::uint32_t& at, std::uint32_t length) {
+        if (length != 0) std::memmove(text + kept, text + at, length);
+        at = kept;
+        kept += length;
+    };
+    for (TInfo& row : table.Rows) {
+        if (row.NameAt <= row.VerAt) {
+            keep(row.NameAt, row.NameLength);
+            keep(row.VerAt, row.VerLength);
+        } else {
+            keep(row.VerAt, row.VerLength);
+            keep(row.NameAt, row.NameLength);
+        }
+    }
+    table.Text.resize(kept);
+}
+
 }  // namespace
 
 std::int32_t GetUserType() { return ReadStaticSetting("UserType").Value; }
@@ -228,6 +252,7 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         char* const chars = text.data();
         const xml::TextSpan empty{text.size(), 0};
         TInfo* const rows = PortalVerTable.Rows.data();
+        std::size_t kept = 0;  // of the text, the bytes that rows stand on
         for (std::size_t i = 0; i < count; ++i) {
             xml::StoredAttributes(*document, xml::ChildAt(*document, *root, i), names, found);
             const xml::TextSpan name = found[0].value_or(empty);
@@ -242,20 +267,16 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
             }
             // A row changes only once its texts are all there.
             rows[i] = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
+            kept += name.length + ver.length;
         }
         // The reader's rows go before the keys are made, so that the two
         // never take memory at once; the keys' room is there already, and
         // growing into it cannot fail.
         document.reset();
         MakeKeys(PortalVerTable, groupBits);
-        // Every row is the new file's now: the old texts go.
-        if (start != 0) {
-            PortalVerTable.Text.erase(0, start);
-            for (TInfo& row : PortalVerTable.Rows) {
-                row.NameAt -= static_cast<std::uint32_t>(start);
-                row.VerAt -= static_cast<std::uint32_t>(start);
-            }
-        }
+        // Every row is the new file's now: the old texts go, and so do the
+        // values that no row reads.
+        if (kept != text.size()) KeepRowTexts(PortalVerTable);
         return true;
     } catch (const std::bad_alloc&) {
         return failed(OutOfMemory(Status));

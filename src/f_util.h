@@ -27,9 +27,9 @@ struct TInfo {
 // Name and Ver is in one text, not a string each: a file of many rows then
 // costs a few allocations and 16 bytes a row, and a load can append the new
 // texts before it drops the old ones that unread rows still stand on. The
-// reader writes the name and ver values there as it parses, each once; so
-// the bytes after the first of a Ver normalised to "1" stay in it unread
-// until the next load. Each name's key, 16 bits, is kept in NameKeys in
+// reader writes the rows' values there as it parses; once the rows are
+// read, it holds their Names and Vers alone, back to back in row order (of
+// a Ver normalised to "1", its first byte). Each name's key, 16 bits, is kept in NameKeys in
 // the rows' order; the rows are also grouped by the top bits of their keys
 // (KeyOrder, each group in document order, with the keys beside them in
 // GroupKeys, and KeyGroups where each group starts), some eight rows a

@@ -454,17 +454,26 @@ TEST_F(TableTest, AFolderInPlaceOfTheFileFailsToLoad)
 TEST_F(TableTest, AReloadHoldsTheNewFilesTextsAlone)
 {
     // However often a file is loaded again, the text holds its rows' texts
-    // and nothing else.
+    // and nothing else: not the values of other attributes, of nested
+    // elements, or of a ver read as another.
     const auto textOfRows = [] {
         std::size_t bytes = 0;
         for (std::size_t i = 0; i < PortalVerTable.Rows.size(); ++i) bytes += RowName(i).size() + RowVer(i).size();
         return bytes;
     };
-    const std::string file = "<r>" + Row("a.dll", "2") + Row("bb.dll", "01") + Row("c.dll", "3") + "</r>";
+    const std::string file = "<r>" + Row("a.dll", "2") + Row("bb.dll", "01") + Row("c.dll", "3") +
+                             "<m ver=\"2\" other=\"" + std::string(1000, 'o') + "\" name=\"d.dll\">"
+                             "<n name=\"nested.dll\" ver=\"2\"/></m>" +
+                             Row("e.dll", "12345") + "<!-- a row --></r>";
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"a.dll", "2"}, {"bb.dll", "01"}, {"c.dll", "1"}, {"d.dll", "2"}, {"e.dll", "1"}, {"", ""}};
     for (int load = 0; load < 3; ++load) {
         ASSERT_TRUE(Load(file));
-        EXPECT_EQ(PortalVerTable.Text.size(), std::size_t{5 + 1 + 6 + 2 + 5 + 1}) << load;
+        EXPECT_EQ(Rows(), rows) << load;
+        EXPECT_EQ(PortalVerTable.Text.size(), std::size_t{5 + 1 + 6 + 2 + 5 + 1 + 5 + 1 + 5 + 1}) << load;
         EXPECT_EQ(PortalVerTable.Text.size(), textOfRows()) << load;
+        EXPECT_EQ(Lookup("D.DLL"), "2") << load;
+        EXPECT_EQ(Lookup("e.dll"), "1") << load;
     }
     ASSERT_TRUE(Load("<r>" + Row("z.dll", "1") + "</r>"));
     EXPECT_EQ(PortalVerTable.Text.size(), std::size_t{6});
