@@ -1,13 +1,13 @@
 // The marks of a block of text by each of its ways. Only the ways on x86
-// compare many bytes at once: '<', '=' and '>' are the bytes that stand at
-// most 2 above '<', and the quotes are compared one by one.
+// compare many bytes at once: '<' and '>' are the bytes that are '>' with
+// bit 1 set, and the quotes are compared one by one.
 #include "runtime/Kernels.h"
 
 namespace {
 
 constexpr std::array<bool, 256> kMarks = [] {
     std::array<bool, 256> marks{};
-    for (const char c : {'<', '>', '"', '\'', '='}) marks[static_cast<unsigned char>(c)] = true;
+    for (const char c : {'<', '>', '"', '\''}) marks[static_cast<unsigned char>(c)] = true;
     return marks;
 }();
 
@@ -28,13 +28,12 @@ MarkBits FindMarksByBytes(const char* at) { return MarksByBytes(at, kMarkBlock);
 
 namespace {
 
-static_assert('=' == '<' + 1 && '>' == '<' + 2);
+static_assert(('<' | 2) == '>');
 
 __attribute__((target("sse2"))) MarkBits Marks16(const char* at)
 {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    const __m128i above = _mm_sub_epi8(bytes, _mm_set1_epi8('<'));
-    const __m128i tags = _mm_cmpeq_epi8(_mm_min_epu8(above, _mm_set1_epi8(2)), above);
+    const __m128i tags = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(2)), _mm_set1_epi8('>'));
     const __m128i quotes =
         _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\'')));
     return static_cast<MarkBits>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tags, quotes))));
@@ -43,8 +42,7 @@ __attribute__((target("sse2"))) MarkBits Marks16(const char* at)
 __attribute__((target("avx2"))) MarkBits Marks32(const char* at)
 {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i above = _mm256_sub_epi8(bytes, _mm256_set1_epi8('<'));
-    const __m256i tags = _mm256_cmpeq_epi8(_mm256_min_epu8(above, _mm256_set1_epi8(2)), above);
+    const __m256i tags = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(2)), _mm256_set1_epi8('>'));
     const __m256i quotes = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
                                            _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\'')));
     return static_cast<MarkBits>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(tags, quotes))));

@@ -12,9 +12,11 @@
 // refused too: a parser would refuse it anyway.
 //
 // Of the bytes, only those that can change what the scan follows are
-// looked at one by one: '<', '>', the quotes and '='. A machine word's
-// bits of bytes at a time are sorted into those and the rest, by the
-// fastest way the processor runs (Kernels.h).
+// looked at one by one: '<', '>' and the quotes. A machine word's bits of
+// bytes at a time are sorted into those and the rest, by the fastest way the
+// processor runs (Kernels.h). The '=' of a tag's attributes are counted only
+// in a tag with more bytes outside its quotes than kMaxAttributes, the only
+// one that can hold too many.
 #include "Prescan.h"
 
 #include "runtime/Kernels.h"
@@ -49,6 +51,24 @@ const char* Past(const char* from, const char* end, std::string_view close)
 // the scan goes on to holds, so that a mark's own character tells whether
 // there was one, with no comparison of where it stands.
 constexpr char kPassed = '\0';
+
+// The '=' in [from, to), which starts outside the quotes of a tag and ends
+// where its marks gave no quote still open.
+int EqualsOutsideQuotes(const char* from, const char* to)
+{
+    int equals = 0;
+    char quote = '\0';
+    for (; from != to; ++from) {
+        if (quote != '\0') {
+            if (*from == quote) quote = '\0';
+        } else if (*from == '"' || *from == '\'') {
+            quote = *from;
+        } else {
+            equals += *from == '=';
+        }
+    }
+    return equals;
+}
 
 // The marks of a text, in order, found a block at a time by find.
 class Marks {
@@ -136,20 +156,31 @@ std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows, Find
             marks.From(Past(at + 2, end, "?>"));
         } else if (second != '!') {
             // A start tag: each attribute has one '=' outside the quotes.
-            int attributes = 0;
+            // They are counted where the tag ends, however it does, for the
+            // tag to be refused for them before anything after them.
+            const char* const name = at + 1;
+            const char* outside = name;  // where the bytes outside quotes go on
+            std::ptrdiff_t unquoted = 0;  // the bytes outside quotes before outside
+            const auto tooMany = [&](const char* to) {
+                return unquoted + (to - outside) > kMaxAttributes && EqualsOutsideQuotes(name, to) > kMaxAttributes;
+            };
+            const auto refuseAttributes = [&] {
+                return done(Refuse(Rule::Attributes, "an element with too many attributes"));
+            };
             for (char c = *(at = marks.Next()); c != '>'; c = *(at = marks.Next())) {
                 if (c == '"' || c == '\'') {
-                    if (*marks.Next(c) == kPassed) return done(std::nullopt);
-                } else if (c == '=') {
-                    if (++attributes > kMaxAttributes) {
-                        return done(Refuse(Rule::Attributes, "an element with too many attributes"));
-                    }
+                    const char* const close = marks.Next(c);
+                    if (*close == kPassed) return tooMany(at) ? refuseAttributes() : done(std::nullopt);
+                    unquoted += at - outside;
+                    outside = close + 1;
                 } else if (c == kPassed) {
-                    return done(std::nullopt);  // unclosed: the parser refuses it
+                    // Unclosed: the parser refuses it.
+                    return tooMany(end) ? refuseAttributes() : done(std::nullopt);
                 } else {
-                    return done(Refuse(Rule::Markup, "'<' inside a tag"));
+                    return tooMany(at) ? refuseAttributes() : done(Refuse(Rule::Markup, "'<' inside a tag"));
                 }
             }
+            if (tooMany(at)) return refuseAttributes();
             // An empty-element tag is a level too, closed at once.
             if (++depth > kMaxDepth) return done(Refuse(Rule::Depth, "elements nested too deeply"));
             if (at[-1] == '/') --depth;
