@@ -108,6 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
         // or not a value follows it.
         ScanCase{"BareEqualsAtTheLimit", "<r><m" + Repeated("=", 64) + "/></r>", std::nullopt},
         ScanCase{"BareEqualsOverTheLimit", "<r><m" + Repeated("=", 65) + "/></r>", xml::Rule::Attributes},
+        ScanCase{"EqualsRightAfterTheLessThanOverTheLimit", "<r><" + Repeated("=", 65) + "/></r>",
+                 xml::Rule::Attributes},
         ScanCase{"EqualsAfterTheLastValueOverTheLimit", "<r><m a=''" + Repeated("=", 64) + "/></r>",
                  xml::Rule::Attributes},
         // Too many attributes are refused before whatever follows them.
