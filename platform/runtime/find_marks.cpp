@@ -1,6 +1,7 @@
 // The marks of a block of text by each of its ways. Only the ways on x86
-// compare many bytes at once: '<' and '>' are the bytes that are '>' with
-// bit 1 set, and the quotes are compared one by one.
+// compare many bytes at once: with SSE2, '<' and '>' are the bytes that are
+// '>' with bit 1 set, and the quotes are compared one by one; with AVX2, a
+// table of the marks by their low four bits finds all four at once.
 #include "runtime/Kernels.h"
 
 namespace {
@@ -39,13 +40,18 @@ __attribute__((target("sse2"))) MarkBits Marks16(const char* at)
     return static_cast<MarkBits>(static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tags, quotes))));
 }
 
+// The marks' low four bits differ, so each is the byte that the table gives
+// for them; the table's other bytes have low four bits other than their
+// place, and so match no byte.
+static_assert(('<' & 15) == 12 && ('>' & 15) == 14 && ('"' & 15) == 2 && ('\'' & 15) == 7);
+
 __attribute__((target("avx2"))) MarkBits Marks32(const char* at)
 {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
-    const __m256i tags = _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(2)), _mm256_set1_epi8('>'));
-    const __m256i quotes = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('"')),
-                                           _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('\'')));
-    return static_cast<MarkBits>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(tags, quotes))));
+    const __m256i table = _mm256_broadcastsi128_si256(
+        _mm_setr_epi8(1, 0, '"', 0, 0, 0, 0, '\'', 0, 0, 0, 0, '<', 0, '>', 0));
+    const __m256i expected = _mm256_shuffle_epi8(table, _mm256_and_si256(bytes, _mm256_set1_epi8(15)));
+    return static_cast<MarkBits>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, expected))));
 }
 
 }  // namespace
