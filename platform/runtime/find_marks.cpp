@@ -42,7 +42,9 @@ __attribute__((target("sse2"))) MarkBits Marks16(const char* at)
 
 // The marks' low four bits differ, so each is the byte that the table gives
 // for them; the table's other bytes have low four bits other than their
-// place, and so match no byte.
+// place, and so match no byte. The shuffle takes a byte's low four bits as
+// the place and gives 0 for a byte with the high bit set, which is no such
+// byte either.
 static_assert(('<' & 15) == 12 && ('>' & 15) == 14 && ('"' & 15) == 2 && ('\'' & 15) == 7);
 
 __attribute__((target("avx2"))) MarkBits Marks32(const char* at)
@@ -50,7 +52,7 @@ __attribute__((target("avx2"))) MarkBits Marks32(const char* at)
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
     const __m256i table = _mm256_broadcastsi128_si256(
         _mm_setr_epi8(1, 0, '"', 0, 0, 0, 0, '\'', 0, 0, 0, 0, '<', 0, '>', 0));
-    const __m256i expected = _mm256_shuffle_epi8(table, _mm256_and_si256(bytes, _mm256_set1_epi8(15)));
+    const __m256i expected = _mm256_shuffle_epi8(table, bytes);
     return static_cast<MarkBits>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(bytes, expected))));
 }
 
