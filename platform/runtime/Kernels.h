@@ -26,7 +26,7 @@ using MarkBits = std::conditional_t<sizeof(void*) >= 8, std::uint64_t, std::uint
 inline constexpr std::ptrdiff_t kMarkBlock = std::numeric_limits<MarkBits>::digits;
 
 // Bit i set where byte i of the kMarkBlock bytes from at is one of the marks
-// that the scan before the parse stops at: '<', '=', '>', '"' and '\''.
+// that the scan before the parse stops at: '<', '>', '"' and '\''.
 using FindMarksFunction = MarkBits (*)(const char* at);
 
 struct KernelWay {

@@ -12,9 +12,11 @@
 // refused too: a parser would refuse it anyway.
 //
 // Of the bytes, only those that can change what the scan follows are
-// looked at one by one: '<', '>', the quotes and '='. A machine word's
-// bits of bytes at a time are sorted into those and the rest, by the
-// fastest way the processor runs (Kernels.h).
+// looked at one by one: '<', '>' and the quotes. A machine word's bits of
+// bytes at a time are sorted into those and the rest, by the fastest way the
+// processor runs (Kernels.h). The '=' of a tag's attributes are counted only
+// in a tag with more bytes outside its quotes than kMaxAttributes, the only
+// one that can hold too many.
 #include "Prescan.h"
 
 #include "runtime/Kernels.h"
@@ -45,6 +47,29 @@ const char* Past(const char* from, const char* end, std::string_view close)
     return end;
 }
 
+// What the marks give once they are all passed: a character that no text
+// the scan goes on to holds, so that a mark's own character tells whether
+// there was one, with no comparison of where it stands.
+constexpr char kPassed = '\0';
+
+// The '=' in [from, to), which starts outside the quotes of a tag and ends
+// where its marks gave no quote still open.
+int EqualsOutsideQuotes(const char* from, const char* to)
+{
+    int equals = 0;
+    char quote = '\0';
+    for (; from != to; ++from) {
+        if (quote != '\0') {
+            if (*from == quote) quote = '\0';
+        } else if (*from == '"' || *from == '\'') {
+            quote = *from;
+        } else {
+            equals += *from == '=';
+        }
+    }
+    return equals;
+}
+
 // The marks of a text, in order, found a block at a time by find.
 class Marks {
 public:
@@ -53,13 +78,13 @@ public:
     {
     }
 
-    // The next mark, or end.
+    // The next mark, or the passed mark once there are none.
     const char* Next()
     {
         while (marks_ == 0) {
             if (end_ - block_ <= kMarkBlock) {
                 block_ = end_;
-                return end_;
+                return &kPassed;
             }
             block_ += kMarkBlock;
             marks_ = In(block_);
@@ -69,11 +94,11 @@ public:
         return at;
     }
 
-    // The next mark that is c, or end.
+    // The next mark that is c, or the passed mark.
     const char* Next(char c)
     {
         const char* at = Next();
-        while (at != end_ && *at != c) at = Next();
+        while (*at != c && *at != kPassed) at = Next();
         return at;
     }
 
@@ -107,48 +132,72 @@ std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows, Find
     if (Find(begin, end, '\0') != end) return Refuse(Rule::Nul, "a NUL character");
     std::size_t start = 0;
     if (auto refusal = RefuseNoMarkupFirst(text, &start)) return refusal;
+    // Counted here rather than through rows, which the compiler would have
+    // to write back around every call of find.
+    std::size_t counted = 0;
+    const auto done = [&](std::optional<Refusal> refusal) {
+        rows = counted;
+        return refusal;
+    };
     int depth = 0;
     Marks marks(begin + start, end, find);
-    for (const char* at = marks.Next('<'); at != end; at = marks.Next('<')) {
-        const std::string_view tag(at, static_cast<std::size_t>(end - at));
-        const char second = tag.size() > 1 ? tag[1] : '\0';
-        // Markup in the document element that is no end tag is a row of it.
-        rows += depth == 1 && second != '/';
+    for (const char* at = marks.Next('<'); *at != kPassed; at = marks.Next('<')) {
+        const char second = end - at > 1 ? at[1] : '\0';
         if (second == '/') {
-            marks.From(Past(at + 2, end, ">"));
+            // No mark stands between the '<' and the '/', so the first '>'
+            // after the '/' is the tag's next mark of its kind.
+            marks.Next('>');
             --depth;
-        } else if (second == '?') {
+            continue;
+        }
+        // Markup in the document element that is no end tag is a row of it.
+        counted += depth == 1;
+        if (second == '?') {
             marks.From(Past(at + 2, end, "?>"));
         } else if (second != '!') {
             // A start tag: each attribute has one '=' outside the quotes.
-            int attributes = 0;
-            for (;;) {
-                at = marks.Next();
-                if (at == end) return std::nullopt;  // unclosed: the parser refuses it
-                const char c = *at;
-                if (c == '>') break;
+            // They are counted where the tag ends, however it does, for the
+            // tag to be refused for them before anything after them.
+            const char* const name = at + 1;
+            const char* outside = name;  // where the bytes outside quotes go on
+            std::ptrdiff_t unquoted = 0;  // the bytes outside quotes before outside
+            const auto tooMany = [&](const char* to) {
+                return unquoted + (to - outside) > kMaxAttributes && EqualsOutsideQuotes(name, to) > kMaxAttributes;
+            };
+            const auto refuseAttributes = [&] {
+                return done(Refuse(Rule::Attributes, "an element with too many attributes"));
+            };
+            for (char c = *(at = marks.Next()); c != '>'; c = *(at = marks.Next())) {
                 if (c == '"' || c == '\'') {
-                    if (marks.Next(c) == end) return std::nullopt;
-                } else if (c == '=') {
-                    if (++attributes > kMaxAttributes) return Refuse(Rule::Attributes, "an element with too many attributes");
+                    const char* const close = marks.Next(c);
+                    if (*close == kPassed) return tooMany(at) ? refuseAttributes() : done(std::nullopt);
+                    unquoted += at - outside;
+                    outside = close + 1;
+                } else if (c == kPassed) {
+                    // Unclosed: the parser refuses it.
+                    return tooMany(end) ? refuseAttributes() : done(std::nullopt);
                 } else {
-                    return Refuse(Rule::Markup, "'<' inside a tag");
+                    return tooMany(at) ? refuseAttributes() : done(Refuse(Rule::Markup, "'<' inside a tag"));
                 }
             }
+            if (tooMany(at)) return refuseAttributes();
             // An empty-element tag is a level too, closed at once.
-            if (++depth > kMaxDepth) return Refuse(Rule::Depth, "elements nested too deeply");
+            if (++depth > kMaxDepth) return done(Refuse(Rule::Depth, "elements nested too deeply"));
             if (at[-1] == '/') --depth;
-        } else if (tag.starts_with("<!--")) {
-            marks.From(Past(at + 4, end, "-->"));
-        } else if (tag.starts_with("<![CDATA[")) {
-            marks.From(Past(at + 9, end, "]]>"));
-        } else if (tag.starts_with("<!DOCTYPE")) {
-            return Refuse(Rule::DocumentType, "a document type declaration");
         } else {
-            return Refuse(Rule::Markup, "a markup declaration outside a document type");
+            const std::string_view tag(at, static_cast<std::size_t>(end - at));
+            if (tag.starts_with("<!--")) {
+                marks.From(Past(at + 4, end, "-->"));
+            } else if (tag.starts_with("<![CDATA[")) {
+                marks.From(Past(at + 9, end, "]]>"));
+            } else if (tag.starts_with("<!DOCTYPE")) {
+                return done(Refuse(Rule::DocumentType, "a document type declaration"));
+            } else {
+                return done(Refuse(Rule::Markup, "a markup declaration outside a document type"));
+            }
         }
     }
-    return std::nullopt;
+    return done(std::nullopt);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::string_view_literals;
 
-bool IsMark(char c) { return c == '<' || c == '=' || c == '>' || c == '"' || c == '\''; }
+bool IsMark(char c) { return c == '<' || c == '>' || c == '"' || c == '\''; }
 
 MarkBits MarksOneByOne(const char* at, std::ptrdiff_t size)
 {
@@ -32,8 +32,8 @@ MarkBits MarksOneByOne(const char* at, std::ptrdiff_t size)
 // The marks and the bytes beside them that a comparison of ranges, signed
 // or not, could take for one: their neighbours, the same bytes with the
 // high bit set, and the ends of the range of bytes.
-constexpr std::string_view kBytes = "<=>\"';?!#&(\xBC\xBD\xBE\xA2\xA7\x3A\x1C\x7C\x7F\x80\xFF\x00 a"sv;
-const std::string_view kNotMarks = kBytes.substr(5);
+constexpr std::string_view kBytes = "<>\"'=;?!#&(\xBC\xBD\xBE\xA2\xA7\x3A\x1C\x7C\x7F\x80\xFF\x00 a"sv;
+const std::string_view kNotMarks = kBytes.substr(4);
 
 // Memory of exactly size bytes, so that a read past its end is a fault that
 // the sanitised build reports.
@@ -104,7 +104,7 @@ TEST(Kernels, MarksByBytesReadsOnlyTheBytesGiven)
         for (std::ptrdiff_t i = 0; i < size; ++i) text[i] = i % 3 == 0 ? '<' : kNotMarks[static_cast<std::size_t>(i) % kNotMarks.size()];
         EXPECT_EQ(MarksByBytes(text, size), MarksOneByOne(text, size)) << "size " << size;
         if (size > 0) {
-            text[size - 1] = '=';
+            text[size - 1] = '>';
             EXPECT_EQ(MarksByBytes(text, size) >> (size - 1), MarkBits{1}) << "size " << size;
         }
     }

@@ -25,6 +25,13 @@ std::string Attributes(int n, char quote = '"')
     return tag + "/>";
 }
 
+// The same start tag, left open where its attributes end.
+std::string Unclosed(int n)
+{
+    const std::string tag = Attributes(n);
+    return tag.substr(0, tag.size() - 2);
+}
+
 std::string Repeated(const std::string& piece, int n)
 {
     std::string text;
@@ -97,6 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"SingleQuotedValuesAtTheLimit", "<r>" + Attributes(xml::kMaxAttributes, '\'') + "</r>", std::nullopt},
         ScanCase{"SingleQuotedValuesOverTheLimit", "<r>" + Attributes(xml::kMaxAttributes + 1, '\'') + "</r>",
                  xml::Rule::Attributes},
+        // Each '=' outside the quotes is an attribute to the scan, whether
+        // or not a value follows it.
+        ScanCase{"BareEqualsAtTheLimit", "<r><m" + Repeated("=", 64) + "/></r>", std::nullopt},
+        ScanCase{"BareEqualsOverTheLimit", "<r><m" + Repeated("=", 65) + "/></r>", xml::Rule::Attributes},
+        ScanCase{"EqualsRightAfterTheLessThanOverTheLimit", "<r><" + Repeated("=", 65) + "/></r>",
+                 xml::Rule::Attributes},
+        ScanCase{"EqualsAfterTheLastValueOverTheLimit", "<r><m a=''" + Repeated("=", 64) + "/></r>",
+                 xml::Rule::Attributes},
+        // Too many attributes are refused before whatever follows them.
+        ScanCase{"AttributesOverTheLimitThenLessThan", "<r>" + Unclosed(65) + " <n/></r>", xml::Rule::Attributes},
+        ScanCase{"AttributesOverTheLimitThenTheEnd", "<r>" + Unclosed(65), xml::Rule::Attributes},
+        ScanCase{"AttributesOverTheLimitThenAnUnclosedValue", "<r>" + Unclosed(64) + " b='=", xml::Rule::Attributes},
+        ScanCase{"AttributesAtTheLimitThenAnUnclosedValue", "<r>" + Unclosed(63) + " b='=", std::nullopt},
+        ScanCase{"AttributesOverTheLimitAtLevel257", Repeated("<a>", 256) + Attributes(65), xml::Rule::Attributes},
         // A processing instruction ends at "?>", not at its first '>'.
         ScanCase{"ProcessingInstructionHidesNoComment", "<?x > <!-- ?>" + kMany + "<!-- -->", xml::Rule::Attributes},
         ScanCase{"ProcessingInstructionHoldingTags", "<?x > " + Repeated("<b>", 257) + " ?><r/>", std::nullopt},
@@ -116,6 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"EmptyElementAtLevel257", Repeated("<a>", 256) + "<d/>" + Repeated("</a>", 256), xml::Rule::Depth},
         ScanCase{"ClosedElementsGiveTheirLevelBack", "<r>" + Repeated("<a></a><b/>", 1000) + "</r>", std::nullopt},
         ScanCase{"EndTagWithBlanks", "<r>" + Repeated("<a></a >", 300) + "</r >", std::nullopt},
+        // An end tag ends at its first '>', whatever stands before it.
+        ScanCase{"EndTagHoldingMarkup", "<r><a></a <!DOCTYPE r " + Attributes(65) + "</r>", std::nullopt},
         // Document types, wherever they start, and only there.
         ScanCase{"DocumentType", "<!DOCTYPE r><r/>", xml::Rule::DocumentType},
         ScanCase{"DocumentTypeAfterACommentInTheProlog", "<?xml version=\"1.0\"?><!-- x --><!DOCTYPE r><r/>",
