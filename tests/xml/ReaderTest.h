@@ -19,10 +19,13 @@ struct Loaded {
     xml::LoadStatus status;
 };
 
-// Loads path, and checks that the load printed nothing and took under two
-// seconds, hostile files included; under the sanitizers, and under Wine,
-// whose bound is ten (an emulated platform, its tests side by side on few
-// cores), under ten.
+// Loads path, and checks that the load printed nothing and took under ten
+// seconds, hostile files included; under the sanitizers, and under Wine (an
+// emulated platform, its tests side by side on few cores), under thirty. A
+// cost that grows with the square of a file's size takes minutes on these
+// files; the bounds leave room for a machine busy with other builds, which
+// can hold a small load for seconds. Tighter bounds are the timebound
+// tests', run with nothing beside them.
 inline Loaded LoadQuietly(const std::string& path)
 {
     Loaded loaded;
@@ -31,7 +34,7 @@ inline Loaded LoadQuietly(const std::string& path)
     loaded.document = xml::LoadDocument(path, &loaded.status);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(stderrText.Text(), "") << path;
-    EXPECT_LT(took, std::chrono::seconds(Sanitized() || UnderWine() ? 10 : 2)) << path;
+    EXPECT_LT(took, std::chrono::seconds(Sanitized() || UnderWine() ? 30 : 10)) << path;
     return loaded;
 }
 
