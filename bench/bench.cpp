@@ -63,16 +63,34 @@ const Inputs& InputsFor(NameSet set, std::size_t rows, std::size_t subApps)
     return bytes;
 }
 
+void NoStartElement(void*, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**, int, int,
+                    const xmlChar**)
+{
+}
+void NoEndElement(void*, const xmlChar*, const xmlChar*, const xmlChar*) {}
+void NoText(void*, const xmlChar*, int) {}
+void NoComment(void*, const xmlChar*) {}
+void NoInstruction(void*, const xmlChar*, const xmlChar*) {}
+
 // The least that the reader's parser can cost: the same text, from memory,
-// through SAX2 with no callbacks at all and the options that the reader
-// parses with. Gives whether the text was well formed.
-[[gnu::noinline]] int Sax2Floor(const Inputs& inputs)
+// through SAX2 with the options that the reader parses with, and either no
+// callbacks at all or, where calls, empty ones in the places of the
+// reader's. Gives whether the text was well formed.
+[[gnu::noinline]] int Sax2Floor(const Inputs& inputs, bool calls)
 {
     xmlParserCtxtPtr ctxt = xmlCreateMemoryParserCtxt(inputs.xml.data(), static_cast<int>(inputs.xml.size()));
     if (ctxt == nullptr) return -1;
-    // No callback set: libxml2 parses by SAX2 and calls nothing.
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
+    if (calls) {
+        sax.startElementNs = NoStartElement;
+        sax.endElementNs = NoEndElement;
+        sax.characters = NoText;
+        sax.ignorableWhitespace = NoText;
+        sax.cdataBlock = NoText;
+        sax.comment = NoComment;
+        sax.processingInstruction = NoInstruction;
+    }
     *ctxt->sax = sax;
     xmlCtxtUseOptions(ctxt, xml::kParseOptions);
     xmlParseDocument(ctxt);
@@ -132,7 +150,17 @@ void BM_Sax2Floor(benchmark::State& state, NameSet set)
 {
     const Inputs& inputs = InputsFor(set, state);
     for (auto _ : state) {
-        if (Sax2Floor(inputs) != 1) return state.SkipWithError("the generated text is not well formed");
+        if (Sax2Floor(inputs, false) != 1) return state.SkipWithError("the generated text is not well formed");
+    }
+}
+
+// The same with empty callbacks: what libxml2 costs to hand a reader every
+// event that the reader takes.
+void BM_Sax2EmptyCalls(benchmark::State& state, NameSet set)
+{
+    const Inputs& inputs = InputsFor(set, state);
+    for (auto _ : state) {
+        if (Sax2Floor(inputs, true) != 1) return state.SkipWithError("the generated text is not well formed");
     }
 }
 
@@ -251,6 +279,7 @@ int main(int argc, char** argv)
         Register("BM_Query", BM_Query, set)->ArgsProduct({kRows, kSubApps});
         Register("BM_ParseFloor", BM_ParseFloor, set)->ArgsProduct({kRows, {200}});
         Register("BM_Sax2Floor", BM_Sax2Floor, set)->ArgsProduct({kRows, {200}});
+        Register("BM_Sax2EmptyCalls", BM_Sax2EmptyCalls, set)->ArgsProduct({kRows, {200}});
         // M = 5,000 beside 10: what one more sub-application costs.
         Register("BM_Lookup", BM_Lookup, set)->ArgsProduct({kRows, kSubApps})->Args({50000, 5000});
         Register("BM_KeyScan", BM_KeyScan, set)->ArgsProduct({kRows, {200}});

@@ -2,7 +2,8 @@
 # The Linux figures that bench/README.md gives beside their anchors, counted
 # by callgrind, each benchmark in a process of its own:
 #   the query in process (BM_Query) beside libxml2's SAX2 parse of the same
-#   text with no callbacks (BM_Sax2Floor), N rows, M = 200;
+#   text with no callbacks (BM_Sax2Floor) and with empty ones in the
+#   reader's places (BM_Sax2EmptyCalls), N rows, M = 200;
 #   one more sub-application, the whole portalver process at M = 10 and
 #   M = 5,000 (N rows), beside one pass over the table's keys (BM_KeyScan).
 # Usage: bench/figures.sh [BUILD_DIR [N [SET ...]]]
@@ -50,13 +51,16 @@ bench() {
     grind "$work/$1.$2.out" "$bin/kxmorvver_bench" --benchmark_filter="^$3\$" --benchmark_min_time=0.2
 }
 
-printf '%-13s %12s %12s %12s | %9s %9s %13s\n' set query sax2_floor query/floor one_more key_pass one_more/pass
+printf '%-13s %12s %12s %12s %12s %12s | %9s %9s %13s\n' set query sax2_floor query/floor empty_calls query/empty \
+    one_more key_pass one_more/pass
 for set in "$@"; do
     bench query "$set" "BM_Query/$set/$n/200"
     bench floor "$set" "BM_Sax2Floor/$set/$n/200"
+    bench empty "$set" "BM_Sax2EmptyCalls/$set/$n/200"
     bench keyscan "$set" "BM_KeyScan/$set/$n/200"
     query=$(per_call "$work/query.$set.out" 'namespace)::Query(')
     floor=$(per_call "$work/floor.$set.out" 'namespace)::Sax2Floor(')
+    empty=$(per_call "$work/empty.$set.out" 'namespace)::Sax2Floor(')
     pass=$(per_call "$work/keyscan.$set.out" 'namespace)::KeyScan(')
     for m in 10 5000; do
         "$bin/kxmorvver_install" "$work/i$m.$set" "$n" "$m" "$set" >/dev/null
@@ -64,10 +68,10 @@ for set in "$@"; do
     done
     small=$(total "$work/portalver.10.$set.out")
     large=$(total "$work/portalver.5000.$set.out")
-    awk -v s="$set" -v q="$query" -v f="$floor" -v p="$pass" -v a="$small" -v b="$large" 'BEGIN {
+    awk -v s="$set" -v q="$query" -v f="$floor" -v e="$empty" -v p="$pass" -v a="$small" -v b="$large" 'BEGIN {
         more = (b - a) / 4990
-        printf "%-13s %10.2f M %10.2f M %12.4f | %7.2f k %7.2f k %13.4f\n",
-               s, q / 1e6, f / 1e6, q / f, more / 1e3, p / 1e3, more / p }'
+        printf "%-13s %10.2f M %10.2f M %12.4f %10.2f M %12.4f | %7.2f k %7.2f k %13.4f\n",
+               s, q / 1e6, f / 1e6, q / f, e / 1e6, q / e, more / 1e3, p / 1e3, more / p }'
     [ -n "${KEEP:-}" ] || rm -rf "$work/i10.$set" "$work/i5000.$set"
 done
 [ -n "${KEEP:-}" ] || rm -rf "$work"
