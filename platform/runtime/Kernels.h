@@ -80,8 +80,8 @@ MarkBits FindMarksSse2(const char* at);
 MarkBits FindMarksAvx2(const char* at);
 #endif
 
-// The address of a block of 16-byte alignment that the kernels' build keeps
-// on the stack of this call: a multiple of 16, however the caller aligned its
-// stack, where that build realigns the stack as vector code needs. For the
-// tests, which call it as a host may.
-std::uintptr_t StackBlockAddress();
+// Sets address to that of a block of 16-byte alignment that the kernels'
+// build keeps on the stack of this call: a multiple of 16, however the
+// caller aligned its stack, where that build realigns the stack as vector
+// code needs. For the tests, which call it as a host may.
+void StackBlockAddress(std::uintptr_t& address);

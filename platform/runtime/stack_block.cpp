@@ -2,9 +2,9 @@
 // alignment that a kernel's vector on the stack needs.
 #include "runtime/Kernels.h"
 
-std::uintptr_t StackBlockAddress()
+void StackBlockAddress(std::uintptr_t& address)
 {
     alignas(16) volatile unsigned char block[16];
     block[0] = 0;
-    return reinterpret_cast<std::uintptr_t>(&block[0]);
+    address = reinterpret_cast<std::uintptr_t>(&block[0]);
 }

@@ -56,8 +56,8 @@ TEST(StackAlignment, TheKernelsBuildRealignsTheStack)
 {
     std::uintptr_t aligned = 1;
     std::uintptr_t misaligned = 1;
-    aligned = StackBlockAddress();
-    OnMisalignedStack([&] { misaligned = StackBlockAddress(); });
+    StackBlockAddress(aligned);
+    OnMisalignedStack([&] { StackBlockAddress(misaligned); });
     EXPECT_EQ(aligned % 16, 0U);
     EXPECT_EQ(misaligned % 16, 0U);
 }
