@@ -456,7 +456,9 @@ struct Load {
     {
         if (!toCodePage.PassesUnchanged(utf8)) return AppendConvertedValue(utf8);
         if (utf8.size() > sizeof(pending) - pendingSize) return AppendLongValue(utf8);
-        std::memcpy(pending + pendingSize, utf8.data(), utf8.size());
+        // A value of one character, as many versions are, without a call.
+        if (utf8.size() == 1) pending[pendingSize] = utf8[0];
+        else std::memcpy(pending + pendingSize, utf8.data(), utf8.size());
         pendingSize += utf8.size();
     }
     [[gnu::noinline]] void AppendConvertedValue(std::string_view utf8)
