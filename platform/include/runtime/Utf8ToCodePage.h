@@ -33,9 +33,9 @@ public:
         out.append(utf8);
     }
 
-    // Whether utf8 converts to itself: the code page is UTF-8, or the text is
-    // ASCII and the code page holds ASCII as itself. Inline where nothing
-    // converts, as AppendTo is.
+    // Whether utf8 may be taken as it is, unconverted, as AppendTo takes it:
+    // the code page is UTF-8, or the text is ASCII and the code page holds
+    // ASCII as itself. Inline where nothing converts, as AppendTo is.
     bool PassesUnchanged(std::string_view utf8) const { return !converter_ || PassesAsItself(utf8); }
 
 private:
