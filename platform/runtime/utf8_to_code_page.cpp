@@ -25,9 +25,11 @@ AnsiString Utf8ToCodePage::operator()(std::string_view utf8)
     return out;
 }
 
+bool Utf8ToCodePage::PassesAsItself(std::string_view utf8) const { return asciiIsItself_ && IsAscii(utf8); }
+
 void Utf8ToCodePage::AppendConverted(AnsiString& out, std::string_view utf8)
 {
-    if (asciiIsItself_ && IsAscii(utf8)) {
+    if (PassesAsItself(utf8)) {
         out.append(utf8);
         return;
     }

@@ -582,6 +582,59 @@ TEST(XmlReader, LoadsOneHugeValue)
     EXPECT_EQ(Attr(loaded, Rows(loaded)[0], "name"), name);
 }
 
+// Values of every length, ASCII or not, in the host's code page and in the
+// order of the file: thousands of rows, so that the values cross whatever
+// room the reader gathers them in at every offset, some longer than it, and
+// the rows that the host's code page converts stand among those it does not.
+TEST(XmlReader, KeepsEveryValueOfManyRowsInTheHostsCodePage)
+{
+    struct Piece {
+        const char* utf8;
+        const char16_t* wide;
+    };
+    const Piece pieces[] = {{"a", u"a"}, {"caf\xC3\xA9", u"caf\u00E9"}, {"\xE4\xB8\xAD", u"\u4E2D"},
+                            {"Kx.dll", u"Kx.dll"}, {"", u""}, {"7", u"7"}};
+    const TempDir dir;
+    // Without '&' and with one, which the reader reads another way.
+    for (const std::string ampersand : {"", "&amp;"}) {
+        std::string text = "<r>";
+        std::vector<std::pair<AnsiString, AnsiString>> expected;
+        AnsiString all;
+        for (std::size_t i = 0; i < 3000; ++i) {
+            std::string name, version;
+            std::u16string wideName, wideVersion;
+            for (std::size_t k = 0; k < i % 23; ++k) {
+                const Piece& piece = pieces[(i + k) % std::size(pieces)];
+                name += piece.utf8;
+                wideName += piece.wide;
+            }
+            // Now and then a value longer than any room for short ones.
+            const std::size_t length = i % 500 == 7 ? 5000 + i : i % 3;
+            const Piece& piece = pieces[i % std::size(pieces)];
+            for (std::size_t k = 0; k < length; ++k) {
+                version += piece.utf8;
+                wideVersion += piece.wide;
+            }
+            if (i == 1500) {
+                name += ampersand;
+                if (!ampersand.empty()) wideName += u'&';
+            }
+            text += "<m name=\"" + name + "\" ver=\"" + version + "\"/>";
+            expected.emplace_back(WideToAnsi(wideName), WideToAnsi(wideVersion));
+            all += expected.back().first + expected.back().second;
+        }
+        const Loaded loaded = LoadText(dir, text + "</r>");
+        ASSERT_TRUE(loaded.document) << loaded.status.message;
+        const auto rows = Rows(loaded);
+        ASSERT_EQ(rows.size(), expected.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(Attr(loaded, rows[i], "name"), expected[i].first) << "row " << i << ampersand;
+            EXPECT_EQ(Attr(loaded, rows[i], "ver"), expected[i].second) << "row " << i << ampersand;
+        }
+        EXPECT_EQ(xml::ValuesText(*loaded.document), all) << ampersand;
+    }
+}
+
 TEST(XmlReader, ANulCharacterIsNoXml)
 {
     using namespace std::string_literals;

@@ -33,7 +33,13 @@ public:
         out.append(utf8);
     }
 
+    // Whether utf8 may be taken as it is, unconverted, as AppendTo takes it:
+    // the code page is UTF-8, or the text is ASCII and the code page holds
+    // ASCII as itself. Inline where nothing converts, as AppendTo is.
+    bool PassesUnchanged(std::string_view utf8) const { return !converter_ || PassesAsItself(utf8); }
+
 private:
+    bool PassesAsItself(std::string_view utf8) const;
     void AppendConverted(AnsiString& out, std::string_view utf8);
 
     std::unique_ptr<Utf8Converter> converter_;  // none for UTF-8

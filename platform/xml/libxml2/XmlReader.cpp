@@ -298,11 +298,15 @@ struct Load {
     // read that has no row.
     Node& PushRow(NodeKind kind)
     {
-        if (positions) document.rowPositions.push_back(Place(kind));
+        if (positions) PushRowPosition(kind);
         Node& row = document.rows.emplace_back();
         row.kind = kind;
         return row;
     }
+
+    // Out of line, as LookUpName is, so that the rest of PushRow is small
+    // enough to go inline in StartElement.
+    [[gnu::noinline]] void PushRowPosition(NodeKind kind) { document.rowPositions.push_back(Place(kind)); }
 
     // Where the parser stands in content, which it reads unconverted.
     std::size_t Offset() const
@@ -419,20 +423,68 @@ struct Load {
         return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size() - at)};
     }
 
-    // Appends a value as startElementNs gives it to values, '&' decoded
+    // Appends a value as startElementNs gives it to the values, '&' decoded
     // where it holds one.
     void StoreValue(const xmlChar* begin, const xmlChar* end)
     {
         if (ampersands) return StoreDecodedValue(begin, end);
-        toCodePage.AppendTo(values, std::string_view(reinterpret_cast<const char*>(begin),
-                                                     static_cast<std::size_t>(end - begin)));
+        AppendValue(std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)));
     }
     // Out of line, as LookUpName is.
     [[gnu::noinline]] void StoreDecodedValue(const xmlChar* begin, const xmlChar* end)
     {
-        toCodePage.AppendTo(values, AttributeValue(begin, end, spare));
+        AppendValue(AttributeValue(begin, end, spare));
     }
     std::string spare{};  // a value decoded, or a name looked for
+
+    // Room for as many attributes in each row as the first row has, as most
+    // rows do, rather than a copy of them all at every doubling: the rows'
+    // room is reserved for the rows that the scan counted. No more than the
+    // text can hold, at five bytes (' a=""') each, with one more for the
+    // record that ends them.
+    [[gnu::noinline]] void ReserveAttributes(int firstRowCount)
+    {
+        const std::size_t perRow = static_cast<std::size_t>(firstRowCount);
+        document.attributes.reserve(std::min(document.rows.capacity() * perRow, content.size() / 5) + 1);
+    }
+
+    // Values that convert to themselves, as nearly all do, are gathered in
+    // pending and go into values many at a time: an append of each to values
+    // costs its room checks and closing NUL, more than the copy of a short
+    // value. Until FlushValues, the values end in pending.
+    void AppendValue(std::string_view utf8)
+    {
+        if (!toCodePage.PassesUnchanged(utf8)) return AppendConvertedValue(utf8);
+        if (utf8.size() > sizeof(pending) - pendingSize) return AppendLongValue(utf8);
+        // A value of one character, as many versions are, without a call.
+        if (utf8.size() == 1) pending[pendingSize] = utf8[0];
+        else std::memcpy(pending + pendingSize, utf8.data(), utf8.size());
+        pendingSize += utf8.size();
+    }
+    [[gnu::noinline]] void AppendConvertedValue(std::string_view utf8)
+    {
+        FlushValues();
+        toCodePage.AppendTo(values, utf8);
+    }
+    [[gnu::noinline]] void AppendLongValue(std::string_view utf8)
+    {
+        FlushValues();
+        if (utf8.size() > sizeof(pending)) {
+            values.append(utf8);
+            return;
+        }
+        std::memcpy(pending, utf8.data(), utf8.size());
+        pendingSize = utf8.size();
+    }
+    void FlushValues()
+    {
+        values.append(pending, pendingSize);
+        pendingSize = 0;
+    }
+    // Where the next value starts.
+    std::size_t ValuesSize() const { return values.size() + pendingSize; }
+    std::size_t pendingSize = 0;
+    char pending[4096] = {};
 };
 
 Load& LoadOf(void* userData)
@@ -525,13 +577,14 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         if (load.depth == 1) return StartDocumentElement(load, attributeCount, attributes);
         if (load.depth == 3) return StartNested(load);
         if (load.depth != 2) return;
+        if (load.document.attributes.capacity() == 0) load.ReserveAttributes(attributeCount);
         Node& row = load.AddRow(NodeKind::Element);
         row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
         row.attributeCount = static_cast<std::uint16_t>(attributeCount);
         for (int i = 0; i < attributeCount; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
             const NameId name = load.StoreName(static_cast<std::size_t>(i), a[0], a[1]);
-            const auto value = static_cast<std::uint32_t>(load.values.size());
+            const auto value = static_cast<std::uint32_t>(load.ValuesSize());
             load.StoreValue(a[3], a[4]);
             load.document.attributes.push_back({name, value});
         }
@@ -741,6 +794,7 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
         }
         return Fail(status, LoadError::NotWellFormed);
     }
+    load.FlushValues();
     document->attributes.push_back({kNoName, static_cast<std::uint32_t>(values.size())});
     restore.Keep();
     return document;

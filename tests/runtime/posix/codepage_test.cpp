@@ -118,6 +118,28 @@ TEST(CodePage, AsciiThatTheCodePageDoesNotHoldIsConverted)
     EXPECT_EQ(WideToCodePage(u"C:\\Kx~1.dll", "JIS_C6220-1969-RO"), "C:?Kx?1.dll");
 }
 
+// What a reader may store as it is: only text that the code page holds as
+// itself, and ASCII only where the code page holds all of ASCII as itself.
+TEST(CodePage, Utf8PassesUnchangedOnlyWhereNothingConverts)
+{
+    struct Case {
+        const char* codePage;
+        const char* utf8;
+        bool unchanged;
+    };
+    for (const Case c : {Case{"UTF-8", "plain.dll", true}, Case{"UTF-8", "caf\xC3\xA9", true},
+                         Case{"UTF-8", "a\xFF", true}, Case{"ISO-8859-1", "plain.dll", true},
+                         Case{"ISO-8859-1", "", true}, Case{"ISO-8859-1", "caf\xC3\xA9", false},
+                         Case{"ISO-8859-1", "\x80", false}, Case{"GBK", "\xE4\xB8\xAD", false},
+                         Case{"SHIFT_JIS", "Kx~1\\a.dll", true}, Case{"JIS_C6220-1969-RO", "plain.dll", false}}) {
+        Utf8ToCodePage toCodePage(c.codePage);
+        EXPECT_EQ(toCodePage.PassesUnchanged(c.utf8), c.unchanged) << c.codePage << ": " << c.utf8;
+        if (c.unchanged) {
+            EXPECT_EQ(toCodePage(c.utf8), c.utf8) << c.codePage;
+        }
+    }
+}
+
 TEST(CodePage, Utf8BeyondTheBasicPlaneIsASurrogatePair)
 {
     EXPECT_EQ(CodePageToWide("a\xF0\x9F\x98\x80" "b", "UTF-8"), u"a\U0001F600b");

@@ -23,6 +23,26 @@ TEST(CodePage, ConvertsInTheNamedCodePage)
     EXPECT_EQ(WideToCodePage(u"\u4E2D.dll", CP_UTF8), "\xE4\xB8\xAD.dll");
 }
 
+// What a reader may store as it is: only text that the code page holds as
+// itself.
+TEST(CodePage, Utf8PassesUnchangedOnlyWhereNothingConverts)
+{
+    struct Case {
+        unsigned codePage;
+        const char* utf8;
+        bool unchanged;
+    };
+    for (const Case c : {Case{CP_UTF8, "caf\xC3\xA9", true}, Case{kWestern, "plain.dll", true},
+                         Case{kWestern, "caf\xC3\xA9", false}, Case{kGbk, "Kx.dll", true},
+                         Case{kGbk, "\xE4\xB8\xAD", false}, Case{kShiftJis, "\xE8\xA1\xA8", false}}) {
+        Utf8ToCodePage toCodePage(c.codePage);
+        EXPECT_EQ(toCodePage.PassesUnchanged(c.utf8), c.unchanged) << c.codePage << ": " << c.utf8;
+        if (c.unchanged) {
+            EXPECT_EQ(toCodePage(c.utf8), c.utf8) << c.codePage;
+        }
+    }
+}
+
 TEST(CodePage, WhatTheCodePageCannotHoldBecomesAQuestionMark)
 {
     for (const unsigned codePage : {kWestern, kGbk}) {
