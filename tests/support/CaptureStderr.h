@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdio>
+#include <filesystem>
+#include <random>
+#include <stdexcept>
 #include <string>
 
 #if defined(_WIN32)
@@ -19,9 +22,29 @@
 #define KX_FILENO fileno
 #endif
 
+// A file of the test's own, removed once closed. Windows' tmpfile makes its
+// file in the root of the drive, which a user may not write to, and under
+// Wine it failed now and then with many tests side by side: there the file
+// goes where the system keeps temporary files, by a name drawn for it, and
+// 'D' removes it when it is closed.
+inline std::FILE* OpenScratchFile()
+{
+#if defined(_WIN32)
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("kxmorvver-stderr-" + std::to_string(random()));
+        if (std::FILE* file = _wfopen(path.c_str(), L"w+bD")) return file;
+    }
+#else
+    if (std::FILE* file = std::tmpfile()) return file;
+#endif
+    throw std::runtime_error("cannot make a file to capture standard error in");
+}
+
 class CaptureStderr {
 public:
-    CaptureStderr() : file_(std::tmpfile()), saved_(KX_DUP(2))
+    CaptureStderr() : file_(OpenScratchFile()), saved_(KX_DUP(2))
     {
         std::fflush(stderr);
         KX_DUP2(KX_FILENO(file_), 2);
