@@ -94,6 +94,21 @@ unsigned KeyGroupBits(std::size_t count)
     return bits;
 }
 
+// Takes a row as the reader hands it over, into the rows of context.
+void TakeRow(void* context, const xml::RowRead& row)
+{
+    const xml::TextSpan name = row.found[0].value_or(xml::TextSpan{});
+    const xml::TextSpan ver = row.found[1].value_or(xml::TextSpan{});
+    static_cast<std::vector<TInfo>*>(context)->push_back(
+        {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)});
+}
+
+// Room for the rows that the reader's scan counted.
+void MakeRowRoom(void* context, std::size_t rows, std::size_t)
+{
+    static_cast<std::vector<TInfo>*>(context)->reserve(rows);
+}
+
 // The rows' keys, and the rows grouped by them, from the table's rows; the
 // room for them all is there already, so nothing here can fail.
 void MakeKeys(TPortalVerTable& table, unsigned groupBits) noexcept
@@ -216,10 +231,10 @@ std::int32_t DetectInnerVerBySubApps(const AnsiString& RootPath, TInnerVerReadin
 
 bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
 {
-    // The new texts follow the old ones, which the rows not yet read still
-    // stand on; the reader puts its values there as it parses, and takes
-    // them out again where the file fails to load. Where the load fails
-    // after it, before any row has changed, they go here.
+    // The new texts follow the old ones, which the rows not yet replaced
+    // still stand on; the reader puts its values there as it parses, and
+    // takes them out again where the file fails to load. Where the load
+    // fails after it, before any row has changed, they go here.
     AnsiString& text = PortalVerTable.Text;
     const std::size_t start = text.size();
     const auto failed = [&](bool result) noexcept {
@@ -227,55 +242,40 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         return result;
     };
     try {
-        xml::DocumentPtr document = xml::LoadDocument(FileName, Status, xml::Positions::Skip, &text);
-        if (!document) return false;
-        const xml::Node* root = xml::DocumentElement(*document);
-        if (root == nullptr) return failed(ReadFailed(Status, "the document has no document element"));
-        // Read one by one: a list of the rows would take memory beside the
-        // reader's rows and the table's at once.
-        const std::size_t count = xml::ChildCount(*document, *root);
-        // Room first, so that the rows and their keys stay as many.
+        // The new rows, as the reader hands them over; the table's own stay
+        // as they are until the whole file is read.
+        std::vector<TInfo> rows;
+        // A missing attribute reads as empty text, so that a comment or
+        // other non-element row does no harm; the reader gives the values in
+        // the host's code page.
+        static constexpr std::string_view kRead[] = {"name", "ver"};
+        const xml::RowReading reading{.names = kRead, .context = &rows, .row = TakeRow, .room = MakeRowRoom};
+        if (!xml::ReadRows(FileName, text, reading, Status, xml::Positions::Skip)) return false;
+        // Nearly every row says "1" or "2", which stays as it is; any other
+        // integer becomes "1", written over its first byte. Read where it
+        // stands: nothing from here on may fail.
+        char* const chars = text.data();
+        std::size_t kept = 0;  // of the text, the bytes that rows stand on
+        for (TInfo& row : rows) {
+            const std::string_view written(chars + row.VerAt, row.VerLength);
+            if (written != "1" && written != "2" && !CountsAsItself(written)) {
+                chars[row.VerAt] = '1';
+                row.VerLength = 1;
+            }
+            kept += row.NameLength + row.VerLength;
+        }
+        // Room for the keys first, so that the rows and their keys stay as
+        // many; growing into it cannot fail.
+        const std::size_t count = rows.size();
         const unsigned groupBits = KeyGroupBits(count);
-        PortalVerTable.Rows.reserve(count);
         PortalVerTable.NameKeys.reserve(count);
         PortalVerTable.KeyOrder.reserve(count);
         PortalVerTable.GroupKeys.reserve(count);
         PortalVerTable.KeyGroups.reserve((std::size_t{1} << groupBits) + 2);
-        PortalVerTable.Rows.resize(count);
-        // A missing attribute reads as empty text, so that a comment or
-        // other non-element row does no harm; the reader gives the values in
-        // the host's code page.
-        const xml::NameId names[] = {xml::FindName(*document, "name"), xml::FindName(*document, "ver")};
-        std::optional<xml::TextSpan> found[std::size(names)];
-        // Nothing in the loop moves the text or the rows: read where they
-        // stand once, not again after each call into the reader.
-        char* const chars = text.data();
-        const xml::TextSpan empty{text.size(), 0};
-        TInfo* const rows = PortalVerTable.Rows.data();
-        std::size_t kept = 0;  // of the text, the bytes that rows stand on
-        for (std::size_t i = 0; i < count; ++i) {
-            xml::StoredAttributes(*document, xml::ChildAt(*document, *root, i), names, found);
-            const xml::TextSpan name = found[0].value_or(empty);
-            xml::TextSpan ver = found[1].value_or(empty);
-            // Nearly every row says "1" or "2", which stays as it is; any
-            // other integer becomes "1", written over its first byte. Read
-            // where it stands: nothing from the first row on may fail.
-            const std::string_view written(chars + ver.at, ver.length);
-            if (written != "1" && written != "2" && !CountsAsItself(written)) {
-                chars[ver.at] = '1';
-                ver.length = 1;
-            }
-            // A row changes only once its texts are all there.
-            rows[i] = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
-            kept += name.length + ver.length;
-        }
-        // The reader's rows go before the keys are made, so that the two
-        // never take memory at once; the keys' room is there already, and
-        // growing into it cannot fail.
-        document.reset();
-        MakeKeys(PortalVerTable, groupBits);
         // Every row is the new file's now: the old texts go, and so do the
         // values that no row reads.
+        PortalVerTable.Rows.swap(rows);
+        MakeKeys(PortalVerTable, groupBits);
         if (kept != text.size()) KeepRowTexts(PortalVerTable);
         return true;
     } catch (const std::bad_alloc&) {

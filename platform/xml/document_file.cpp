@@ -12,20 +12,22 @@ namespace xml {
 
 namespace {
 
-// Whatever a load raised, as its failure: no load throws.
-DocumentPtr FailWithCurrentException(LoadStatus* status) noexcept
+// Whatever a load raised, as its failure: no load throws. Gives the failed
+// load's false.
+bool FailWithCurrentException(LoadStatus* status) noexcept
 {
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        return Fail(status, LoadError::OutOfMemory);
+        Fail(status, LoadError::OutOfMemory);
     } catch (const ConverterFailure& failure) {
-        return FailWithMessage(status, LoadError::ConverterFailed, failure.what());
+        FailWithMessage(status, LoadError::ConverterFailed, failure.what());
     } catch (const std::exception& failure) {
-        return FailWithMessage(status, LoadError::ReadFailed, failure.what());
+        FailWithMessage(status, LoadError::ReadFailed, failure.what());
     } catch (...) {
-        return FailWithMessage(status, LoadError::ReadFailed, "an unknown failure");
+        FailWithMessage(status, LoadError::ReadFailed, "an unknown failure");
     }
+    return false;
 }
 
 LoadError FromFileError(FileError error)
@@ -38,9 +40,9 @@ LoadError FromFileError(FileError error)
     }
 }
 
-// ParseDocument's work; discardRead as ParseScanned's.
-DocumentPtr Parse(std::string_view content, LoadStatus* status, Positions positions, AnsiString* values,
-                  bool discardRead)
+// ParseRows's work; discardRead as ParseScanned's.
+bool Parse(std::string_view content, AnsiString& values, const RowReading& reading, LoadStatus* status,
+           Positions positions, bool discardRead)
 {
     try {
         if (status != nullptr) *status = LoadStatus{};
@@ -49,10 +51,11 @@ DocumentPtr Parse(std::string_view content, LoadStatus* status, Positions positi
         auto refusal = std::get_if<Refusal>(&decoded) != nullptr ? std::optional(std::get<Refusal>(decoded))
                                                                  : Prescan(std::get<DecodedText>(decoded).text(), &rows);
         if (!refusal) {
-            return ParseScanned(std::get<DecodedText>(decoded), status, positions, values, rows, discardRead);
+            return ParseScanned(std::get<DecodedText>(decoded), values, reading, status, positions, rows, discardRead);
         }
         if (status != nullptr) DescribeParseError(*status, 0, 0, std::move(refusal->reason));
-        return Fail(status, refusal->error());
+        Fail(status, refusal->error());
+        return false;
     } catch (...) {
         return FailWithCurrentException(status);
     }
@@ -60,10 +63,11 @@ DocumentPtr Parse(std::string_view content, LoadStatus* status, Positions positi
 
 }  // namespace
 
-DocumentPtr ParseDocument(std::string_view content, LoadStatus* status, Positions positions, AnsiString* values)
+bool ParseRows(std::string_view content, AnsiString& values, const RowReading& reading, LoadStatus* status,
+               Positions positions)
 {
     // The caller's text is the caller's to read again.
-    return Parse(content, status, positions, values, false);
+    return Parse(content, values, reading, status, positions, false);
 }
 
 std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* status)
@@ -75,13 +79,14 @@ std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* st
     return content;
 }
 
-DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status, Positions positions, AnsiString* values)
+bool ReadRows(const AnsiString& path, AnsiString& values, const RowReading& reading, LoadStatus* status,
+              Positions positions)
 {
     try {
         // The file's bytes are this load's alone, and once parsed read again
         // by nothing: the parse may give their pages back as it goes.
         const auto content = ReadDocumentFile(path, status);
-        return content ? Parse(content->view(), status, positions, values, true) : nullptr;
+        return content && Parse(content->view(), values, reading, status, positions, true);
     } catch (...) {
         return FailWithCurrentException(status);
     }

@@ -155,7 +155,9 @@ TEST(XmlParser, RefusesWhatTheScanRefusesWithoutIt)
         xml::DecodedText decoded;
         decoded.file = text;
         decoded.encoding = xml::FindEncoding("UTF-8");
-        return xml::ParseScanned(decoded, &status, xml::Positions::Keep);
+        AnsiString values;
+        const xml::RowReading reading{.names = {}, .row = [](void*, const xml::RowRead&) {}};
+        return xml::ParseScanned(decoded, values, reading, &status, xml::Positions::Keep);
     };
     xml::LoadStatus status;
     EXPECT_FALSE(parse("<!DOCTYPE r [<!ENTITY e 'x'>]><r>&e;</r>", status));

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -169,11 +170,13 @@ TEST(XmlReader, GivesEachRowInAnyOrder)
 // however many nodes the parser makes of text among the rows that the scan
 // before it does not count, and the rest of the tree still read after the
 // values; and the same failures, the caller's text left as it was.
-TEST(XmlReader, ReadsTheSameIntoACallersTextAsIntoItsOwn)
+// Files that the reader's ways of giving values must read alike: names in
+// turning orders, prefixed and in other cases, rows of every kind, nested
+// elements, many rows, and failures, some after rows whose values went in.
+std::vector<std::string> ReadingCases()
 {
-    const TempDir dir;
     std::string many = "<r xml:space=\"preserve\">";
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         // Rows that give their names in turning orders, and some of their own.
         const std::string n = std::to_string(i);
         many.append(i % 3 == 0   ? "\n <m name=\"m" + n + "\" ver=\"2\"/>"
@@ -196,8 +199,18 @@ TEST(XmlReader, ReadsTheSameIntoACallersTextAsIntoItsOwn)
         "<r><m name=\"a\" ver=\"1\"/></r><!DOCTYPE r>",
         "<!DOCTYPE r><r><m name=\"a\"/></r>",
         "<r><m name=\"a\" ver=\"1\"/></r>\xFF",
+        // Values past the room that gathers them before they go in.
+        many + "\n</s>",
+        "<r><m name=\"" + std::string(5000, 'a') + "\" ver=\"1\"/><m/></s>",
     };
     for (const MalformedCase& malformed : kMalformed) cases.emplace_back(malformed.text);
+    return cases;
+}
+
+TEST(XmlReader, ReadsTheSameIntoACallersTextAsIntoItsOwn)
+{
+    const TempDir dir;
+    const std::vector<std::string> cases = ReadingCases();
     for (const std::string& text : cases) {
         const std::string path = dir.Write("PortalVer.cfg", text).string();
         const Loaded own = LoadQuietly(path);
@@ -264,6 +277,136 @@ TEST(XmlReader, ReadsTheSameIntoACallersTextAsIntoItsOwn)
             }
         }
     }
+}
+
+// A row as a reading of rows was handed it, its values read once the load
+// had returned.
+struct RowHanded {
+    xml::NodeKind kind;
+    int line, column;
+    std::vector<std::optional<xml::TextSpan>> found;
+    std::size_t attributes;
+};
+
+void KeepRow(void* rows, const xml::RowRead& row)
+{
+    static_cast<std::vector<RowHanded>*>(rows)->push_back(
+        {row.kind, row.line, row.column, {row.found.begin(), row.found.end()}, row.attributes.size()});
+}
+
+// Each row handed over, of every kind and in document order, carries the
+// values of the names asked, in the order asked, as the document's own
+// look-up finds them: names in the rows' order and in others, prefixed, in
+// another case, absent, none. A failed load fails as the document's does,
+// and leaves the caller's text as it was.
+TEST(XmlReader, HandsEachRowTheValuesOfTheNamesAsked)
+{
+    const TempDir dir;
+    const std::vector<std::vector<std::string_view>> askings = {
+        {"name", "ver"}, {"ver", "name"}, {"p:name", "x", "NAME", "name"}, {}, {"other"}, {"n", "ve"}};
+    for (const std::string& text : ReadingCases()) {
+        const std::string path = dir.Write("PortalVer.cfg", text).string();
+        const Loaded own = LoadQuietly(path);
+        const auto expected = own.document ? Rows(own) : std::vector<const xml::Node*>{};
+        for (const std::vector<std::string_view>& asked : askings) {
+            for (const xml::Positions positions : {xml::Positions::Skip, xml::Positions::Keep}) {
+                const std::string where = text + ", asked " + std::to_string(asked.size()) +
+                                          (positions == xml::Positions::Keep ? ", positions kept" : "");
+                std::vector<RowHanded> rows;
+                const xml::RowReading reading{.names = asked, .context = &rows, .row = KeepRow};
+                AnsiString values = "before";
+                xml::LoadStatus status;
+                const bool loaded = xml::ReadRows(path, values, reading, &status, positions);
+                ASSERT_EQ(loaded, static_cast<bool>(own.document)) << where << ": " << status.message;
+                if (!loaded) {
+                    EXPECT_EQ(status.error, own.status.error) << where;
+                    EXPECT_EQ(status.message, own.status.message) << where;
+                    EXPECT_EQ(values, "before") << where;
+                    continue;
+                }
+                ASSERT_EQ(rows.size(), expected.size()) << where;
+                for (std::size_t i = 0; i < rows.size(); ++i) {
+                    const xml::Node& node = *expected[i];
+                    EXPECT_EQ(rows[i].kind, xml::KindOf(node)) << where << ": row " << i;
+                    EXPECT_EQ(rows[i].attributes, xml::AttributeNames(*own.document, node).size()) << where;
+                    const bool kept = positions == xml::Positions::Keep;
+                    EXPECT_EQ(rows[i].line, kept ? xml::LineOf(*own.document, node) : 0) << where << ": row " << i;
+                    EXPECT_EQ(rows[i].column, kept ? xml::ColumnOf(*own.document, node) : 0) << where;
+                    ASSERT_EQ(rows[i].found.size(), asked.size()) << where;
+                    for (std::size_t k = 0; k < asked.size(); ++k) {
+                        const std::optional<xml::TextSpan>& span = rows[i].found[k];
+                        EXPECT_EQ(span ? std::optional(values.substr(span->at, span->length)) : std::nullopt,
+                                  Attr(own, &node, asked[k]))
+                            << where << ": row " << i << ", " << asked[k];
+                        if (span) {
+                            EXPECT_GE(span->at, 6u) << where;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// What a handler throws fails the load for its cause, whichever handler and
+// row it comes from, and the caller's text is left as it was; so is a
+// reading that cannot be taken.
+TEST(XmlReader, AReadingThatThrowsFailsForWhatItThrew)
+{
+    const TempDir dir;
+    const std::string path =
+        dir.Write("PortalVer.cfg", "<r><m name=\"a\" ver=\"1\"/><!--c--><m name=\"b\" ver=\"2\"/></r>").string();
+    struct Thrower {
+        int throwAt;  // the handler call, counted from 0, the room's first
+        int what;     // 0: out of memory, 1: a failure of its own, 2: what is no exception class
+        int calls = 0;
+        void Call()
+        {
+            if (calls++ != throwAt) return;
+            if (what == 0) throw std::bad_alloc();
+            if (what == 1) throw std::runtime_error("the handler's own failure");
+            throw 7;
+        }
+    };
+    static constexpr std::string_view kAsked[] = {"name"};
+    for (int throwAt = 0; throwAt < 4; ++throwAt) {
+        for (int what = 0; what < 3; ++what) {
+            const std::string where = "call " + std::to_string(throwAt) + ", kind " + std::to_string(what);
+            Thrower thrower{throwAt, what};
+            const xml::RowReading reading{
+                .names = kAsked,
+                .context = &thrower,
+                .row = [](void* context, const xml::RowRead&) { static_cast<Thrower*>(context)->Call(); },
+                .room = [](void* context, std::size_t, std::size_t) { static_cast<Thrower*>(context)->Call(); }};
+            AnsiString values = "before";
+            xml::LoadStatus status;
+            EXPECT_FALSE(xml::ReadRows(path, values, reading, &status)) << where;
+            EXPECT_EQ(status.error, what == 0 ? xml::LoadError::OutOfMemory : xml::LoadError::ReadFailed) << where;
+            EXPECT_EQ(status.message, what == 0   ? ""
+                                      : what == 1 ? "the handler's own failure"
+                                                  : "an unknown failure")
+                << where;
+            EXPECT_EQ(values, "before") << where;
+            // The parse stops at the failure: no handler is called after it.
+            EXPECT_EQ(thrower.calls, throwAt + 1) << where;
+        }
+    }
+    const auto none = [](void*, const xml::RowRead&) {};
+    static constexpr std::string_view kTooMany[xml::kMaxNamesAsked + 1] = {"a", "b", "c", "d", "e"};
+    for (const xml::RowReading& reading :
+         {xml::RowReading{.names = kTooMany, .row = none}, xml::RowReading{.names = kAsked}}) {
+        AnsiString values = "before";
+        xml::LoadStatus status;
+        EXPECT_FALSE(xml::ReadRows(path, values, reading, &status));
+        EXPECT_EQ(status.error, xml::LoadError::ReadFailed);
+        EXPECT_EQ(values, "before");
+    }
+    // One name fewer is taken.
+    std::vector<RowHanded> rows;
+    AnsiString values;
+    EXPECT_TRUE(xml::ReadRows(path, values,
+                              {.names = std::span(kTooMany, xml::kMaxNamesAsked), .context = &rows, .row = KeepRow}));
+    EXPECT_EQ(rows.size(), 3u);
 }
 
 // Each qualified name is one number for the whole document, whatever order

@@ -57,6 +57,9 @@ struct LoadStatus {
                           // ConverterFailed
 };
 
+// For diagnostics of a file's content.
+enum class NodeKind : unsigned char { Element, Text, CData, Comment, ProcessingInstruction, Other };
+
 // Whether a load records where each node starts, for LineOf and ColumnOf.
 enum class Positions : bool { Skip, Keep };
 
@@ -140,6 +143,77 @@ std::string_view ValuesText(const Document& document);
 void StoredAttributes(const Document& document, const Node& node, std::span<const NameId> names,
                       std::span<std::optional<TextSpan>> found);
 
+// The qualified names of a load's attributes, in the host's code page and
+// prefix included, each once, numbered in the order that the parse met them.
+struct NameTable {
+    std::vector<TextSpan> spans;  // in text, by NameId
+    std::string text;
+};
+
+inline std::string_view NameText(const NameTable& names, NameId name)
+{
+    const TextSpan span = names.spans[name];
+    return std::string_view(names.text).substr(span.at, span.length);
+}
+
+// An attribute of a row: its name, by its number, and where its value
+// stands in the load's values.
+struct AttributeRead {
+    NameId name;
+    TextSpan value;
+};
+
+// At most this many names are asked of each row.
+constexpr std::size_t kMaxNamesAsked = 4;
+
+// A child of the document element, as the parse meets it: every kind that
+// ChildNodes gives, in document order.
+struct RowRead {
+    NodeKind kind;
+    int line, column;  // where it starts, counted from 1; 0 where the load skips positions
+    std::span<const AttributeRead> attributes;  // an element's, in document order; none of another kind
+    // Of each name asked, in their order, where the row's value of it
+    // stands; nullopt where the row carries none (any row that is not an
+    // element).
+    std::span<const std::optional<TextSpan>> found;
+};
+
+// Where a load hands the rows as it meets them, and what it asks of them.
+// Each handler gets context; any of them may throw, and the load then
+// stops, failing as for what it raised (std::bad_alloc as OutOfMemory).
+// Only row is needed.
+struct RowReading {
+    std::span<const std::string_view> names;  // the values asked of each row, at most kMaxNamesAsked
+    void* context = nullptr;
+    void (*row)(void* context, const RowRead& row) = nullptr;
+    // Once, before any row: the rows that the scan counted (text rows
+    // aside) and the bytes of the text parsed, for the room they need.
+    void (*room)(void* context, std::size_t rows, std::size_t textBytes) = nullptr;
+    // Where the document element starts, before its rows.
+    void (*documentElement)(void* context, int line, int column) = nullptr;
+    // An element child of the last row, where it starts: nothing deeper is
+    // handed over, nor any attribute of it.
+    void (*nested)(void* context, int line, int column) = nullptr;
+    // The names, where the caller keeps them; the load's own otherwise.
+    NameTable* keptNames = nullptr;
+};
+
+// Reads and parses the file at path as LoadDocument does, with the same
+// checks and failures, but keeps no document: each row goes to reading as
+// the parse meets it, and every value of every row's attributes is
+// appended to values, in the host's code page, where the rows' spans give
+// them. A span handed over may stand past the end of values until the load
+// returns: values are gathered before they are appended. True once the
+// whole file is read; a failed load leaves values as it was, and the rows
+// handed over before it are the caller's to drop. Throws nothing.
+bool ReadRows(const AnsiString& path, AnsiString& values, const RowReading& reading, LoadStatus* status = nullptr,
+              Positions positions = Positions::Keep);
+
+// As ReadRows, from the text of a file already read, of at most
+// kMaxFileBytes.
+bool ParseRows(std::string_view content, AnsiString& values, const RowReading& reading, LoadStatus* status = nullptr,
+               Positions positions = Positions::Keep);
+
 // As AppendAttribute, the value on its own, or nullopt.
 inline std::optional<AnsiString> Attribute(const Document& document, const Node& node, std::string_view name)
 {
@@ -148,8 +222,7 @@ inline std::optional<AnsiString> Attribute(const Document& document, const Node&
     return value;
 }
 
-// For diagnostics of a file's content.
-enum class NodeKind : unsigned char { Element, Text, CData, Comment, ProcessingInstruction, Other };
+// The kind of a node, for diagnostics of a file's content.
 NodeKind KindOf(const Node& node);
 
 // The line and column where the node starts, counted from 1 (a column in

@@ -29,18 +29,12 @@
 #include <exception>
 #include <limits>
 #include <mutex>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
 
 namespace xml {
-
-struct Node {
-    std::uint32_t firstAttribute = 0;  // in Document::attributes
-    std::uint16_t attributeCount = 0;  // no element with more is kept
-    NodeKind kind = NodeKind::Element;
-};
-static_assert(kMaxAttributes <= std::numeric_limits<decltype(Node::attributeCount)>::max());
 
 namespace {
 
@@ -49,41 +43,6 @@ struct Position {
     std::int32_t line = 0;
     std::int32_t column = 0;
 };
-
-// Where a text stands in one of the document's texts.
-struct Span {
-    std::uint32_t at, length;
-};
-
-// An attribute of a row: its qualified name, by its place in
-// Document::names, and where its value starts in Document::values. The
-// value ends where the next attribute's starts: the last is followed by
-// one of kNoName, where the values end.
-struct AttributeText {
-    std::uint32_t name, value;
-};
-
-}  // namespace
-
-struct Document {
-    Node root;
-    std::vector<Node> rows;
-    std::vector<Node> nested;              // the element children of rows
-    std::vector<std::uint32_t> nestedRow;  // the row each of them is in
-    // Side by side with the nodes, where the load keeps them.
-    Position rootPosition;
-    std::vector<Position> rowPositions;
-    std::vector<Position> nestedPositions;
-    std::vector<AttributeText> attributes;
-    std::vector<Span> names;  // in nameText, by NameId: each qualified name once
-    std::string nameText;
-    AnsiString ownValues;     // the values, where the load was given no text for them
-    const AnsiString* values = &ownValues;  // where the values are, back to back
-};
-
-void DocumentDeleter::operator()(Document* document) const noexcept { delete document; }
-
-namespace {
 
 void IgnoreGenericError(void*, const char*, ...) {}
 
@@ -237,8 +196,9 @@ std::string_view AttributeValue(const xmlChar* begin, const xmlChar* end, std::s
 // parse has gone.
 struct Load {
     xmlParserCtxtPtr ctxt;
-    Document& document;
-    AnsiString& values;  // what document.values names
+    const RowReading& reading;
+    NameTable& names;
+    AnsiString& values;
     Utf8ToCodePage& toCodePage;
     std::string_view content;  // the bytes being parsed
     std::size_t lastEnd = 0;   // in content, where the last callback left the parser
@@ -285,28 +245,40 @@ struct Load {
     {
         const bool row = inText && (!textIsBlank || preserveSpace);
         inText = false;
-        if (row) PushRow(NodeKind::Text);
+        if (row) AddRowWithoutAttributes(NodeKind::Text);
     }
 
-    Node& AddRow(NodeKind kind)
+    // A row that is no element, which carries none of the names asked.
+    [[gnu::noinline]] void AddRowWithoutAttributes(NodeKind kind)
+    {
+        const Position at = positions ? Place(kind) : Position{};
+        for (std::size_t k = 0; k < reading.names.size(); ++k) found[k] = std::nullopt;
+        reading.row(reading.context, RowRead{kind, at.line, at.column, {}, std::span(found, reading.names.size())});
+    }
+
+    void AddRow(NodeKind kind)
     {
         EndText();
-        return PushRow(kind);
+        AddRowWithoutAttributes(kind);
     }
 
-    // The position goes first: should the row fail to go in, no position is
-    // read that has no row.
-    Node& PushRow(NodeKind kind)
+    // Of each name asked from the k-th on, where the last row's value of it
+    // stands, among its count attributes.
+    [[gnu::noinline]] void FindAsked(std::size_t k, std::size_t count)
     {
-        if (positions) PushRowPosition(kind);
-        Node& row = document.rows.emplace_back();
-        row.kind = kind;
-        return row;
+        for (; k < reading.names.size(); ++k) {
+            found[k] = std::nullopt;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (rowAttributes[i].name == askedIds[k]) found[k] = rowAttributes[i].value;
+            }
+        }
     }
 
-    // Out of line, as LookUpName is, so that the rest of PushRow is small
-    // enough to go inline in StartElement.
-    [[gnu::noinline]] void PushRowPosition(NodeKind kind) { document.rowPositions.push_back(Place(kind)); }
+    // The last element row's attributes and, of each name asked, its value:
+    // handed over with the row, and read again by nothing.
+    AttributeRead rowAttributes[kMaxAttributes] = {};
+    std::optional<TextSpan> found[kMaxNamesAsked] = {};
+    NameId askedIds[kMaxNamesAsked] = {kNoName, kNoName, kNoName, kNoName};
 
     // Where the parser stands in content, which it reads unconverted.
     std::size_t Offset() const
@@ -402,25 +374,25 @@ struct Load {
         spare.clear();
         if (prefix != nullptr) Store(spare, View(prefix), std::string_view(":"));
         Store(spare, View(localName));
-        const auto [known, isNew] = nameIds.try_emplace(spare, static_cast<NameId>(document.names.size()));
+        const auto [known, isNew] = nameIds.try_emplace(spare, static_cast<NameId>(names.spans.size()));
         if (isNew) {
-            document.names.push_back(
-                {static_cast<std::uint32_t>(document.nameText.size()), static_cast<std::uint32_t>(spare.size())});
-            document.nameText.append(spare);
+            names.spans.push_back({names.text.size(), spare.size()});
+            names.text.append(spare);
+            // A name asked is compared once, when the document first gives it.
+            for (std::size_t k = 0; k < reading.names.size(); ++k) {
+                if (reading.names[k] == spare) askedIds[k] = known->second;
+            }
         }
         if (last != nullptr) *last = {localName, prefix, known->second};
         return known->second;
     }
     std::unordered_map<std::string, NameId> nameIds{};  // the names stored, by their text
 
-    // Appends the parts to text, in the host's code page; gives where they
-    // stand.
+    // Appends the parts to text, in the host's code page.
     template <class... Parts>
-    Span Store(std::string& text, Parts... utf8)
+    void Store(std::string& text, Parts... utf8)
     {
-        const std::size_t at = text.size();
         (toCodePage.AppendTo(text, utf8), ...);
-        return {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(text.size() - at)};
     }
 
     // Appends a value as startElementNs gives it to the values, '&' decoded
@@ -436,17 +408,6 @@ struct Load {
         AppendValue(AttributeValue(begin, end, spare));
     }
     std::string spare{};  // a value decoded, or a name looked for
-
-    // Room for as many attributes in each row as the first row has, as most
-    // rows do, rather than a copy of them all at every doubling: the rows'
-    // room is reserved for the rows that the scan counted. No more than the
-    // text can hold, at five bytes (' a=""') each, with one more for the
-    // record that ends them.
-    [[gnu::noinline]] void ReserveAttributes(int firstRowCount)
-    {
-        const std::size_t perRow = static_cast<std::size_t>(firstRowCount);
-        document.attributes.reserve(std::min(document.rows.capacity() * perRow, content.size() / 5) + 1);
-    }
 
     // Values that convert to themselves, as nearly all do, are gathered in
     // pending and go into values many at a time: an append of each to values
@@ -542,7 +503,10 @@ void PassTagEnd(void* userData)
 // The start tags other than the rows' are out of line, as LookUpName is.
 [[gnu::noinline]] void StartDocumentElement(Load& load, int attributeCount, const xmlChar** attributes)
 {
-    load.document.rootPosition = load.Place(NodeKind::Element);
+    if (load.reading.documentElement != nullptr) {
+        const Position at = load.Place(NodeKind::Element);
+        load.reading.documentElement(load.reading.context, at.line, at.column);
+    }
     // Compared as given: a value that holds "&#38;" decodes to one with '&',
     // which "preserve" is not; and no string is made in a callback that runs
     // for every element.
@@ -559,9 +523,9 @@ void PassTagEnd(void* userData)
 // An element child of a row.
 [[gnu::noinline]] void StartNested(Load& load)
 {
-    if (load.positions) load.document.nestedPositions.push_back(load.Place(NodeKind::Element));
-    load.document.nested.emplace_back();
-    load.document.nestedRow.push_back(static_cast<std::uint32_t>(load.document.rows.size() - 1));
+    if (load.reading.nested == nullptr) return;
+    const Position at = load.positions ? load.Place(NodeKind::Element) : Position{};
+    load.reading.nested(load.reading.context, at.line, at.column);
 }
 
 // Five entries for each attribute: local name, prefix, URI, value, end of
@@ -577,17 +541,27 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         if (load.depth == 1) return StartDocumentElement(load, attributeCount, attributes);
         if (load.depth == 3) return StartNested(load);
         if (load.depth != 2) return;
-        if (load.document.attributes.capacity() == 0) load.ReserveAttributes(attributeCount);
-        Node& row = load.AddRow(NodeKind::Element);
-        row.firstAttribute = static_cast<std::uint32_t>(load.document.attributes.size());
-        row.attributeCount = static_cast<std::uint16_t>(attributeCount);
-        for (int i = 0; i < attributeCount; ++i) {
+        load.EndText();
+        const Position at = load.positions ? load.Place(NodeKind::Element) : Position{};
+        const auto count = static_cast<std::size_t>(attributeCount);
+        AttributeRead* const read = load.rowAttributes;
+        std::size_t start = load.ValuesSize();
+        for (std::size_t i = 0; i < count; ++i) {
             const xmlChar* const* a = attributes + 5 * i;
-            const NameId name = load.StoreName(static_cast<std::size_t>(i), a[0], a[1]);
-            const auto value = static_cast<std::uint32_t>(load.ValuesSize());
+            const NameId name = load.StoreName(i, a[0], a[1]);
             load.StoreValue(a[3], a[4]);
-            load.document.attributes.push_back({name, value});
+            const std::size_t end = load.ValuesSize();
+            read[i] = {name, {start, end - start}};
+            start = end;
         }
+        // Most rows give the names asked first, in that order.
+        const std::size_t asked = load.reading.names.size();
+        std::size_t k = 0;
+        for (; k < asked && k < count && read[k].name == load.askedIds[k]; ++k) load.found[k] = read[k].value;
+        if (k < asked) load.FindAsked(k, count);
+        load.reading.row(load.reading.context, RowRead{NodeKind::Element, at.line, at.column,
+                                                       std::span<const AttributeRead>(read, count),
+                                                       std::span<const std::optional<TextSpan>>(load.found, asked)});
     });
     PassTagEnd(userData);
 }
@@ -721,23 +695,28 @@ private:
 
 }  // namespace
 
-DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positions positions, AnsiString* valuesText,
-                         std::size_t rows, bool discardRead)
+bool ParseScanned(const DecodedText& decoded, AnsiString& values, const RowReading& reading, LoadStatus* status,
+                  Positions positions, std::size_t rows, bool discardRead)
 {
+    if (reading.row == nullptr || reading.names.size() > kMaxNamesAsked) {
+        throw std::invalid_argument("a reading of rows without a row's handler, or with too many names asked");
+    }
+    const auto failed = [status](LoadError error) {
+        Fail(status, error);
+        return false;
+    };
     const AllocationWatch allocations;
     xmlInitParser();
     // Its handler records an error in it while the parse runs.
     QuietErrors quiet;
     const std::string_view content = decoded.text();
     Utf8ToCodePage toCodePage(HostCodePage());
-    DocumentPtr document(new Document);
-    AnsiString& values = valuesText != nullptr ? *valuesText : document->ownValues;
-    document->values = &values;
+    NameTable ownNames;
+    NameTable& names = reading.keptNames != nullptr ? *reading.keptNames : ownNames;
     RestoreValues restore(values);
     // Room for the rows that the scan counted, so that they are not copied
     // at every doubling; text rows, which it does not count, are few.
-    document->rows.reserve(rows);
-    if (positions == Positions::Keep) document->rowPositions.reserve(rows);
+    if (reading.room != nullptr) reading.room(reading.context, rows, content.size());
     // The values take at most about the file's text (decoding '&' and
     // converting to the host's code page shorten them, or nearly always do):
     // room for that once, rather than a copy of them at every doubling, which
@@ -749,7 +728,7 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     // document to free.
     const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
     // Each of libxml2's objects fails to be made only for want of memory.
-    if (!ctxt || ctxt->sax == nullptr) return Fail(status, LoadError::OutOfMemory);
+    if (!ctxt || ctxt->sax == nullptr) return failed(LoadError::OutOfMemory);
     *ctxt->sax = Callbacks();
     // (libxml2's own xmlCreateIOParserCtxt leaks the buffer when it runs
     // out of memory.)
@@ -757,15 +736,15 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     // it is all that the decoding gives.
     Unread unread{content, discardRead && positions == Positions::Skip ? const_cast<char*>(content.data()) : nullptr};
     xmlParserInputBufferPtr buffer = xmlParserInputBufferCreateIO(ReadPiece, nullptr, &unread, XML_CHAR_ENCODING_UTF8);
-    if (buffer == nullptr) return Fail(status, LoadError::OutOfMemory);
+    if (buffer == nullptr) return failed(LoadError::OutOfMemory);
     const xmlParserInputPtr input = xmlNewIOInputStream(ctxt.get(), buffer, XML_CHAR_ENCODING_UTF8);
     if (input == nullptr) {
         xmlFreeParserInputBuffer(buffer);
-        return Fail(status, LoadError::OutOfMemory);
+        return failed(LoadError::OutOfMemory);
     }
     // The context owns the input from here; a push that fails frees it.
-    if (inputPush(ctxt.get(), input) < 0) return Fail(status, LoadError::OutOfMemory);
-    Load load{ctxt.get(), *document, values, toCodePage, content};
+    if (inputPush(ctxt.get(), input) < 0) return failed(LoadError::OutOfMemory);
+    Load load{ctxt.get(), reading, names, values, toCodePage, content};
     load.positions = positions == Positions::Keep;
     // Only counting lines needs to know of carriage returns.
     load.carriageReturns = load.positions && std::memchr(content.data(), '\r', content.size()) != nullptr;
@@ -778,8 +757,8 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
     // Where an allocation failed, whatever the parser made of it (a halt, a
     // name it could not store and so calls invalid) is no fault of the
     // file's, and what it gave may be incomplete.
-    if (allocations.failed()) return Fail(status, LoadError::OutOfMemory);
-    if (load.documentType) return Fail(status, LoadError::DocumentType);
+    if (allocations.failed()) return failed(LoadError::OutOfMemory);
+    if (load.documentType) return failed(LoadError::DocumentType);
     // A prefix that no declaration binds, or two attributes of one expanded
     // name, break the namespaces rule: such a file is refused.
     if (quiet.failed() && load.refusal == nullptr) load.refusal = "bytes that are not text in the file's encoding";
@@ -792,185 +771,13 @@ DocumentPtr ParseScanned(const DecodedText& decoded, LoadStatus* status, Positio
                 DescribeParseError(*status, last.line, last.int2, last.message != nullptr ? last.message : "");
             }
         }
-        return Fail(status, LoadError::NotWellFormed);
+        return failed(LoadError::NotWellFormed);
     }
     load.FlushValues();
-    document->attributes.push_back({kNoName, static_cast<std::uint32_t>(values.size())});
     restore.Keep();
-    return document;
-}
-
-void ReleaseParser() noexcept { xmlCleanupParser(); }
-
-const Node* DocumentElement(const Document& document) { return &document.root; }
-
-namespace {
-
-// Where node stands in nodes, or nodes.size() where it is none of them. A
-// node may be of another array, and pointers into different arrays have no
-// order of their own: std::less gives them one.
-std::size_t IndexIn(const std::vector<Node>& nodes, const Node& node)
-{
-    const std::less<const Node*> before;
-    const Node* const begin = nodes.data();
-    if (before(&node, begin) || !before(&node, begin + nodes.size())) return nodes.size();
-    return static_cast<std::size_t>(&node - begin);
-}
-
-bool IsRow(const Document& document, const Node& node)
-{
-    return IndexIn(document.rows, node) < document.rows.size();
-}
-
-}  // namespace
-
-namespace {
-
-// Of a row, where its element children stand in Document::nested.
-std::pair<std::size_t, std::size_t> NestedOf(const Document& document, const Node& node)
-{
-    const auto row = static_cast<std::uint32_t>(IndexIn(document.rows, node));
-    const auto [first, last] = std::equal_range(document.nestedRow.begin(), document.nestedRow.end(), row);
-    return {static_cast<std::size_t>(first - document.nestedRow.begin()),
-            static_cast<std::size_t>(last - document.nestedRow.begin())};
-}
-
-}  // namespace
-
-std::size_t ChildCount(const Document& document, const Node& node)
-{
-    if (&node == &document.root) return document.rows.size();
-    if (!IsRow(document, node)) return 0;
-    const auto [first, last] = NestedOf(document, node);
-    return last - first;
-}
-
-const Node& ChildAt(const Document& document, const Node& node, std::size_t i)
-{
-    if (&node == &document.root) return document.rows[i];
-    return document.nested[NestedOf(document, node).first + i];
-}
-
-std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
-{
-    const std::size_t count = ChildCount(document, node);
-    std::vector<const Node*> children;
-    children.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) children.push_back(&ChildAt(document, node, i));
-    return children;
-}
-
-namespace {
-
-std::string_view NameOf(const Document& document, const AttributeText& attribute)
-{
-    const Span name = document.names[attribute.name];
-    return std::string_view(document.nameText).substr(name.at, name.length);
-}
-
-// Where the value of document.attributes[i] stands in *document.values.
-TextSpan SpanOf(const Document& document, std::size_t i)
-{
-    const std::size_t end = document.attributes[i + 1].value;
-    const std::size_t at = document.attributes[i].value;
-    return {at, end - at};
-}
-
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
-
-// The attribute of node named name, by its place in document.attributes, or
-// kNone.
-std::size_t FindAttribute(const Document& document, const Node& node, std::string_view name)
-{
-    for (std::size_t i = node.firstAttribute; i < std::size_t{node.firstAttribute} + node.attributeCount; ++i) {
-        if (NameOf(document, document.attributes[i]) == name) return i;
-    }
-    return kNone;
-}
-
-}  // namespace
-
-NameId FindName(const Document& document, std::string_view name)
-{
-    const std::string_view text = document.nameText;
-    for (std::size_t i = 0; i < document.names.size(); ++i) {
-        if (text.substr(document.names[i].at, document.names[i].length) == name) return static_cast<NameId>(i);
-    }
-    return kNoName;
-}
-
-std::string_view ValuesText(const Document& document) { return *document.values; }
-
-bool AppendAttribute(const Document& document, const Node& node, std::string_view name, AnsiString& text)
-{
-    const std::size_t found = FindAttribute(document, node, name);
-    if (found == kNone) return false;
-    const TextSpan value = SpanOf(document, found);
-    text.append(*document.values, value.at, value.length);
     return true;
 }
 
-void StoredAttributes(const Document& document, const Node& node, std::span<const NameId> names,
-                      std::span<std::optional<TextSpan>> found)
-{
-    // Once for each row of a table: plain pointers, and each value's end
-    // where the next attribute's starts. A search from the row's first
-    // attribute finds the first of a name, as AppendAttribute does, and
-    // where the row gives its names in the order asked, at once.
-    const AttributeText* const first = document.attributes.data() + node.firstAttribute;
-    const AttributeText* const end = first + node.attributeCount;
-    // Most rows give the names asked first, in that order: each of those is
-    // the first of its name, as no row holds a name twice.
-    const std::size_t inOrder = std::min(names.size(), std::size_t{node.attributeCount});
-    std::size_t i = 0;
-    for (; i < inOrder && first[i].name == names[i]; ++i) {
-        found[i] = TextSpan{first[i].value, first[i + 1].value - first[i].value};
-    }
-    for (; i < names.size(); ++i) {
-        const AttributeText* attribute = first;
-        while (attribute != end && attribute->name != names[i]) ++attribute;
-        found[i] = attribute != end ? std::optional(TextSpan{attribute->value, attribute[1].value - attribute->value})
-                                    : std::nullopt;
-    }
-}
-
-NodeKind KindOf(const Node& node) { return node.kind; }
-
-namespace {
-
-// The node's position, or null where the load kept none.
-const Position* PositionOf(const Document& document, const Node& node)
-{
-    if (&node == &document.root) return &document.rootPosition;
-    const auto among = [&](const std::vector<Node>& nodes, const std::vector<Position>& positions) -> const Position* {
-        const std::size_t i = IndexIn(nodes, node);
-        return i < nodes.size() && i < positions.size() ? &positions[i] : nullptr;
-    };
-    const Position* position = among(document.rows, document.rowPositions);
-    return position != nullptr ? position : among(document.nested, document.nestedPositions);
-}
-
-}  // namespace
-
-int LineOf(const Document& document, const Node& node)
-{
-    const Position* position = PositionOf(document, node);
-    return position != nullptr ? position->line : 0;
-}
-
-int ColumnOf(const Document& document, const Node& node)
-{
-    const Position* position = PositionOf(document, node);
-    return position != nullptr ? position->column : 0;
-}
-
-std::vector<AnsiString> AttributeNames(const Document& document, const Node& node)
-{
-    std::vector<AnsiString> names;
-    for (std::uint32_t i = 0; i < node.attributeCount; ++i) {
-        names.emplace_back(NameOf(document, document.attributes[node.firstAttribute + i]));
-    }
-    return names;
-}
+void ReleaseParser() noexcept { xmlCleanupParser(); }
 
 }  // namespace xml
