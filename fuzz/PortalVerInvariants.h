@@ -41,26 +41,40 @@ inline void CheckPortalVerLoad(const std::string& path)
             Require(NormaliseVer(xml::Attribute(*document, *children[i], "ver").value_or("")) == RowVer(i),
                     "a row's Ver is its ver attribute, normalised");
         }
-        // Loaded into a text of the caller's, every value stands where the
-        // load says, as a load into the document's own text gives it.
+        // Read as rows into a text of the caller's, as the table reads them,
+        // every value asked stands where the row says, as the document gives
+        // it; and loaded into such a text, the document reads the same.
         AnsiString values = "before";
         static constexpr std::string_view kStored[] = {"ver", "name", "x:name"};
+        std::vector<std::vector<std::optional<xml::TextSpan>>> handed;
+        const xml::RowReading reading{
+            .names = kStored,
+            .context = &handed,
+            .row = [](void* context, const xml::RowRead& row) {
+                static_cast<std::vector<std::vector<std::optional<xml::TextSpan>>>*>(context)->emplace_back(
+                    row.found.begin(), row.found.end());
+            }};
+        Require(xml::ReadRows(path, values, reading, nullptr, xml::Positions::Skip), "a loaded file reads as rows");
+        Require(handed.size() == children.size(), "as many rows read as rows");
+        for (std::size_t i = 0; i < handed.size(); ++i) {
+            for (std::size_t j = 0; j < std::size(kStored); ++j) {
+                const std::optional<xml::TextSpan>& span = handed[i][j];
+                const std::optional<AnsiString> value = xml::Attribute(*document, *children[i], kStored[j]);
+                Require(span.has_value() == value.has_value() &&
+                            (!value || (span->at >= 6 && span->at + span->length <= values.size() &&
+                                        values.substr(span->at, span->length) == *value)),
+                        "every value stands in the caller's text where the row says");
+            }
+        }
+        Require(values.starts_with("before"), "the reading appends to its text");
+        values = "before";
         const xml::DocumentPtr stored = xml::LoadDocument(path, nullptr, xml::Positions::Skip, &values);
         Require(stored != nullptr, "a loaded file loads into a text");
         const std::vector<const xml::Node*> storedRows = xml::ChildNodes(*stored, *xml::DocumentElement(*stored));
         Require(storedRows.size() == children.size(), "as many rows loaded into a text");
-        xml::NameId ids[std::size(kStored)];
-        for (std::size_t j = 0; j < std::size(kStored); ++j) ids[j] = xml::FindName(*stored, kStored[j]);
         for (std::size_t i = 0; i < storedRows.size(); ++i) {
-            std::optional<xml::TextSpan> spans[std::size(kStored)];
-            xml::StoredAttributes(*stored, *storedRows[i], ids, spans);
-            for (std::size_t j = 0; j < std::size(kStored); ++j) {
-                const std::optional<AnsiString> value = xml::Attribute(*document, *children[i], kStored[j]);
-                Require(spans[j].has_value() == value.has_value() &&
-                            (!value || (spans[j]->at >= 6 && spans[j]->at + spans[j]->length <= values.size() &&
-                                        values.substr(spans[j]->at, spans[j]->length) == *value)),
-                        "every value stands in the caller's text where the load says");
-                Require(xml::Attribute(*stored, *storedRows[i], kStored[j]) == value,
+            for (const std::string_view name : kStored) {
+                Require(xml::Attribute(*stored, *storedRows[i], name) == xml::Attribute(*document, *children[i], name),
                         "a value read from the caller's text as from the document's own");
             }
             Require(xml::AttributeNames(*stored, *storedRows[i]) == xml::AttributeNames(*document, *children[i]),

@@ -271,30 +271,6 @@ bool AppendAttribute(const Document& document, const Node& node, std::string_vie
     return true;
 }
 
-void StoredAttributes(const Document& document, const Node& node, std::span<const NameId> names,
-                      std::span<std::optional<TextSpan>> found)
-{
-    // Once for each row of a table: plain pointers, and each value's end
-    // where the next attribute's starts. A search from the row's first
-    // attribute finds the first of a name, as AppendAttribute does, and
-    // where the row gives its names in the order asked, at once.
-    const AttributeText* const first = document.attributes.data() + node.firstAttribute;
-    const AttributeText* const end = first + node.attributeCount;
-    // Most rows give the names asked first, in that order: each of those is
-    // the first of its name, as no row holds a name twice.
-    const std::size_t inOrder = std::min(names.size(), std::size_t{node.attributeCount});
-    std::size_t i = 0;
-    for (; i < inOrder && first[i].name == names[i]; ++i) {
-        found[i] = TextSpan{first[i].value, first[i + 1].value - first[i].value};
-    }
-    for (; i < names.size(); ++i) {
-        const AttributeText* attribute = first;
-        while (attribute != end && attribute->name != names[i]) ++attribute;
-        found[i] = attribute != end ? std::optional(TextSpan{attribute->value, attribute[1].value - attribute->value})
-                                    : std::nullopt;
-    }
-}
-
 NodeKind KindOf(const Node& node) { return node.kind; }
 
 namespace {

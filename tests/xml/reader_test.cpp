@@ -248,19 +248,9 @@ TEST(XmlReader, ReadsTheSameIntoACallersTextAsIntoItsOwn)
                 EXPECT_EQ(attributes, xml::AttributeNames(*own.document, *expected[i])) << where << ": row " << i;
                 std::vector<std::string_view> asked = names;
                 asked.insert(asked.end(), attributes.begin(), attributes.end());
-                std::vector<xml::NameId> ids;
-                for (const std::string_view name : asked) ids.push_back(xml::FindName(*into, name));
-                std::vector<std::optional<xml::TextSpan>> found(asked.size());
-                xml::StoredAttributes(*into, *rows[i], ids, found);
-                for (std::size_t k = 0; k < asked.size(); ++k) {
-                    const std::optional<AnsiString> value = Attr(own, expected[i], asked[k]);
-                    EXPECT_EQ(xml::Attribute(*into, *rows[i], asked[k]), value) << where << ": row " << i;
-                    const std::optional<AnsiString> stored =
-                        found[k] ? std::optional(values.substr(found[k]->at, found[k]->length)) : std::nullopt;
-                    EXPECT_EQ(stored, value) << where << ": row " << i << ", " << asked[k];
-                    if (found[k]) {
-                        EXPECT_GE(found[k]->at, 6u) << where;
-                    }
+                for (const std::string_view name : asked) {
+                    EXPECT_EQ(xml::Attribute(*into, *rows[i], name), Attr(own, expected[i], name))
+                        << where << ": row " << i << ", " << name;
                 }
                 if (xml::KindOf(*rows[i]) != xml::NodeKind::Element) {
                     EXPECT_TRUE(attributes.empty()) << where;
@@ -414,10 +404,10 @@ TEST(XmlReader, AReadingThatThrowsFailsForWhatItThrew)
 TEST(XmlReader, NumbersEachNameOnceForTheDocument)
 {
     const TempDir dir;
-    const Loaded loaded = LoadText(dir,
-                                   "<r xmlns:p=\"urn:p\"><m a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" name=\"x\"/>"
-                                   "<m name=\"y\" e=\"6\" d=\"7\" c=\"8\" b=\"9\" a=\"0\"/><!--c-->"
-                                   "<m p:name=\"z\" ver=\"2\" name=\"w\"/><m ver=\"1\" p:name=\"v\"/></r>");
+    const std::string text = "<r xmlns:p=\"urn:p\"><m a=\"1\" b=\"2\" c=\"3\" d=\"4\" e=\"5\" name=\"x\"/>"
+                             "<m name=\"y\" e=\"6\" d=\"7\" c=\"8\" b=\"9\" a=\"0\"/><!--c-->"
+                             "<m p:name=\"z\" ver=\"2\" name=\"w\"/><m ver=\"1\" p:name=\"v\"/></r>";
+    const Loaded loaded = LoadText(dir, text);
     ASSERT_TRUE(loaded.document) << loaded.status.message;
     const xml::Document& document = *loaded.document;
     const std::string_view all[] = {"a", "b", "c", "d", "e", "name", "p:name", "ver"};
@@ -430,25 +420,24 @@ TEST(XmlReader, NumbersEachNameOnceForTheDocument)
     for (const std::string_view absent : {"p", "name:p", "NAME", "na", "names", "xmlns:p"}) {
         EXPECT_EQ(xml::FindName(document, absent), xml::kNoName) << absent;
     }
-    const auto rows = Rows(loaded);
-    ASSERT_EQ(rows.size(), 5u);
-    const xml::NameId asked[] = {xml::FindName(document, "name"), xml::FindName(document, "p:name"),
-                                 xml::FindName(document, "e"), xml::kNoName};
-    const auto valueOf = [&](const std::optional<xml::TextSpan>& span) {
-        return span ? std::optional(AnsiString(ValuesText(document).substr(span->at, span->length))) : std::nullopt;
-    };
+    ASSERT_EQ(Rows(loaded).size(), 5u);
+    // Read as rows, each row gives the values of the names asked, found
+    // by their numbers in whatever order the row holds them.
+    static constexpr std::string_view kAsked[] = {"name", "p:name", "e", "absent"};
+    std::vector<RowHanded> handed;
+    AnsiString values;
+    ASSERT_TRUE(xml::ParseRows(text, values, {.names = kAsked, .context = &handed, .row = KeepRow}));
     const std::optional<AnsiString> none;
     const std::vector<std::vector<std::optional<AnsiString>>> expected = {
         {"x", none, "5", none}, {"y", none, "6", none}, {none, none, none, none}, {"w", "z", none, none},
         {none, "v", none, none}};
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::optional<xml::TextSpan> found[std::size(asked)];
-        // What a row lacks is cleared, whatever the row before left there.
-        for (auto& span : found) span = xml::TextSpan{1, 1};
-        xml::StoredAttributes(document, *rows[i], asked, found);
-        std::vector<std::optional<AnsiString>> values;
-        for (const auto& span : found) values.push_back(valueOf(span));
-        EXPECT_EQ(values, expected[i]) << "row " << i;
+    ASSERT_EQ(handed.size(), expected.size());
+    for (std::size_t i = 0; i < handed.size(); ++i) {
+        std::vector<std::optional<AnsiString>> found;
+        for (const auto& span : handed[i].found) {
+            found.push_back(span ? std::optional(values.substr(span->at, span->length)) : std::nullopt);
+        }
+        EXPECT_EQ(found, expected[i]) << "row " << i;
     }
 }
 

@@ -77,10 +77,8 @@ enum class Positions : bool { Skip, Keep };
 // Every row's attributes are kept alike, whatever the caller reads of
 // them: each qualified name once for the document, and each value, in the
 // host's code page, appended to values where given, else to a text of the
-// document's own. Where values is given, its caller may keep the values
-// where they stand (StoredAttributes), and AppendAttribute reads them there
-// too, so values must outlive the document; a failed load leaves it as it
-// was.
+// document's own. Where values is given, AppendAttribute reads them there,
+// so values must outlive the document; a failed load leaves it as it was.
 DocumentPtr LoadDocument(const AnsiString& path, LoadStatus* status = nullptr, Positions positions = Positions::Keep,
                          AnsiString* values = nullptr);
 
@@ -121,8 +119,8 @@ struct TextSpan {
     std::size_t length = 0;
 };
 
-// A qualified name of the document's attributes, by its number: a table
-// that reads the same names in every row finds them once, and then picks
+// A qualified name of the document's attributes, by its number: a reading
+// that asks the same names of every row finds them once, and then picks
 // each row's values out without comparing text.
 using NameId = std::uint32_t;
 constexpr NameId kNoName = std::numeric_limits<NameId>::max();
@@ -135,13 +133,6 @@ NameId FindName(const Document& document, std::string_view name);
 // The text that the document's values stand in, back to back: the one
 // given to the load, or the document's own.
 std::string_view ValuesText(const Document& document);
-
-// Where the values of node's attributes named names[i] stand in ValuesText:
-// found[i] for names[i], as many as those; nullopt where AppendAttribute
-// gives false for that name, as for kNoName. One call for all the names of a
-// row: the table asks for two in every row.
-void StoredAttributes(const Document& document, const Node& node, std::span<const NameId> names,
-                      std::span<std::optional<TextSpan>> found);
 
 // The qualified names of a load's attributes, in the host's code page and
 // prefix included, each once, numbered in the order that the parse met them.
