@@ -198,8 +198,7 @@ std::pair<std::size_t, std::size_t> NestedOf(const Document& document, const Nod
             static_cast<std::size_t>(last - document.nestedRow.begin())};
 }
 
-}  // namespace
-
+// How many nodes ChildNodes gives for node, and the i-th of them.
 std::size_t ChildCount(const Document& document, const Node& node)
 {
     if (&node == &document.root) return document.rows.size();
@@ -213,6 +212,8 @@ const Node& ChildAt(const Document& document, const Node& node, std::size_t i)
     if (&node == &document.root) return document.rows[i];
     return document.nested[NestedOf(document, node).first + i];
 }
+
+}  // namespace
 
 std::vector<const Node*> ChildNodes(const Document& document, const Node& node)
 {

@@ -101,12 +101,6 @@ const Node* DocumentElement(const Document& document);
 // std::runtime_error where the parser's objects fail, never giving fewer.
 std::vector<const Node*> ChildNodes(const Document& document, const Node& node);
 
-// How many nodes ChildNodes gives for node, and the i-th of them (i below
-// that count), without a list of them all: a table of rows reads them one by
-// one and needs no pointer a row beside its own.
-std::size_t ChildCount(const Document& document, const Node& node);
-const Node& ChildAt(const Document& document, const Node& node, std::size_t i);
-
 // Appends to text the value, in the host's code page, of the attribute whose
 // qualified name is exactly name, prefix included; false, appending
 // nothing, when node carries none (every node that is not an element).

@@ -1,6 +1,7 @@
 // The XML reader over libxml2, as a stream: the file is read here and parsed
-// from memory through SAX2 callbacks that keep only what the table needs,
-// the document element's children with their attributes, and no tree. So
+// from memory through SAX2 callbacks that hand each of the document
+// element's children over with its attributes as the parse meets it, and
+// keep no rows and no tree of their own. So
 // libxml2 never opens a path itself (it would follow URIs, inflate
 // compressed files and wait on FIFOs), and a load costs little more than
 // the parse.
