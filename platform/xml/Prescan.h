@@ -61,4 +61,9 @@ std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows = nullpt
 // the tests to check each.
 std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows, FindMarksFunction find);
 
+// Prescan that walks every tag mark by mark, as it does the tags whose
+// window of marks does not show all of them: the same answer on every
+// text, for the tests to hold the shortcut to.
+std::optional<Refusal> PrescanMarkByMark(std::string_view text, std::size_t* rows, FindMarksFunction find);
+
 }  // namespace xml

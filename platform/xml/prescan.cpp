@@ -16,7 +16,10 @@
 // bytes at a time are sorted into those and the rest, by the fastest way the
 // processor runs (Kernels.h). The '=' of a tag's attributes are counted only
 // in a tag with more bytes outside its quotes than kMaxAttributes, the only
-// one that can hold too many.
+// one that can hold too many. Most tags are short and plain: where the
+// marks of the 64 bytes from a tag's '<', by kind, show where it ends and
+// that nothing in it needs the walk, it is passed at once, and so is the
+// text after it to the next '<'.
 #include "Prescan.h"
 
 #include "runtime/Kernels.h"
@@ -125,79 +128,193 @@ private:
     MarkBits marks_;
 };
 
-std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows, FindMarksFunction find)
+// Just past the close of the processing instruction, comment or CDATA
+// section whose '<' is at, or end where it has none; null where the markup
+// at is none of them.
+const char* PastClose(const char* at, const char* end)
+{
+    const std::string_view tag(at, static_cast<std::size_t>(end - at));
+    if (tag.starts_with("<?")) return Past(at + 2, end, "?>");
+    if (tag.starts_with("<!--")) return Past(at + 4, end, "-->");
+    if (tag.starts_with("<![CDATA[")) return Past(at + 9, end, "]]>");
+    return nullptr;
+}
+
+// How deep the scan stands, and the document element's rows it passed.
+struct Passed {
+    int depth = 0;
+    std::size_t rows = 0;
+};
+
+// Whether the scan goes on after a piece of markup, or has ended: with a
+// refusal, or where the markup stops unclosed (the parser refuses it).
+enum class Went { On, Ended };
+
+// Walks the markup whose '<' is at, the last mark that marks gave, mark by
+// mark; leaves at on the next '<' after it, or on the passed mark.
+Went WalkMarkup(Marks& marks, const char*& at, const char* end, Passed& passed, std::optional<Refusal>& refusal)
+{
+    const char second = end - at > 1 ? at[1] : '\0';
+    if (second == '/') {
+        // No mark stands between the '<' and the '/', so the first '>'
+        // after the '/' is the tag's next mark of its kind.
+        marks.Next('>');
+        --passed.depth;
+        at = marks.Next('<');
+        return Went::On;
+    }
+    // Markup in the document element that is no end tag is a row of it.
+    passed.rows += passed.depth == 1;
+    if (second == '?') {
+        marks.From(PastClose(at, end));
+    } else if (second != '!') {
+        // A start tag: each attribute has one '=' outside the quotes.
+        // They are counted where the tag ends, however it does, for the
+        // tag to be refused for them before anything after them.
+        const char* const name = at + 1;
+        const char* outside = name;  // where the bytes outside quotes go on
+        std::ptrdiff_t unquoted = 0;  // the bytes outside quotes before outside
+        const auto tooMany = [&](const char* to) {
+            return unquoted + (to - outside) > kMaxAttributes && EqualsOutsideQuotes(name, to) > kMaxAttributes;
+        };
+        const auto endWith = [&](std::optional<Refusal> why) {
+            refusal = std::move(why);
+            return Went::Ended;
+        };
+        const auto refuseAttributes = [&] {
+            return endWith(Refuse(Rule::Attributes, "an element with too many attributes"));
+        };
+        for (char c = *(at = marks.Next()); c != '>'; c = *(at = marks.Next())) {
+            if (c == '"' || c == '\'') {
+                const char* const close = marks.Next(c);
+                if (*close == kPassed) return tooMany(at) ? refuseAttributes() : endWith(std::nullopt);
+                unquoted += at - outside;
+                outside = close + 1;
+            } else if (c == kPassed) {
+                // Unclosed: the parser refuses it.
+                return tooMany(end) ? refuseAttributes() : endWith(std::nullopt);
+            } else {
+                return tooMany(at) ? refuseAttributes() : endWith(Refuse(Rule::Markup, "'<' inside a tag"));
+            }
+        }
+        if (tooMany(at)) return refuseAttributes();
+        // An empty-element tag is a level too, closed at once.
+        if (++passed.depth > kMaxDepth) return endWith(Refuse(Rule::Depth, "elements nested too deeply"));
+        if (at[-1] == '/') --passed.depth;
+    } else {
+        const std::string_view tag(at, static_cast<std::size_t>(end - at));
+        if (const char* const past = PastClose(at, end)) {
+            marks.From(past);
+        } else if (tag.starts_with("<!DOCTYPE")) {
+            refusal = Refuse(Rule::DocumentType, "a document type declaration");
+            return Went::Ended;
+        } else {
+            refusal = Refuse(Rule::Markup, "a markup declaration outside a document type");
+            return Went::Ended;
+        }
+    }
+    at = marks.Next('<');
+    return Went::On;
+}
+
+// What passing a tag from its window gave.
+enum class AtOnce { Passed, Walk, Refused };
+
+// Passes the tag whose '<' is at from the marks of the kMarkBlock bytes
+// from it, where they hold all of it: its marks in the same order as the
+// walk takes them, with no block to load between them and no end of the
+// text to watch for. A tag of a window is too short to hold too many
+// attributes. A processing instruction, comment or CDATA section is passed
+// to its close as the walk passes it. Leaves at on the next '<', or on end.
+// Anything else, and any tag unclosed within the window, is left to the
+// walk.
+AtOnce PassAtOnce(MarkBits marks, const char*& at, const char* end, Passed& passed, std::optional<Refusal>& refusal)
+{
+    const char* const window = at;
+    // The next mark that is c, or nullopt where the window holds none.
+    const auto next = [&](auto isWanted) -> int {
+        while (marks != 0) {
+            const int i = std::countr_zero(marks);
+            marks &= marks - 1;
+            if (isWanted(window[i])) return i;
+        }
+        return -1;
+    };
+    marks &= marks - 1;  // the '<'
+    const char second = window[1];
+    if (second == '/') {
+        if (next([](char c) { return c == '>'; }) < 0) return AtOnce::Walk;
+        --passed.depth;
+    } else if (second == '?' || second == '!') {
+        // Passed to its close, past any window: the next '<' is after it.
+        const char* const past = PastClose(window, end);
+        if (past == nullptr) return AtOnce::Walk;
+        passed.rows += passed.depth == 1;
+        at = Find(past, end, '<');
+        return AtOnce::Passed;
+    } else {
+        int close = -1;
+        while (close < 0) {
+            const int i = next([](char) { return true; });
+            if (i < 0) return AtOnce::Walk;
+            const char c = window[i];
+            if (c == '>') {
+                close = i;
+            } else if (c == '<') {
+                return AtOnce::Walk;
+            } else if (next([c](char d) { return d == c; }) < 0) {
+                return AtOnce::Walk;
+            }
+        }
+        passed.rows += passed.depth == 1;
+        if (++passed.depth > kMaxDepth) {
+            refusal = Refuse(Rule::Depth, "elements nested too deeply");
+            return AtOnce::Refused;
+        }
+        if (window[close - 1] == '/') --passed.depth;
+    }
+    // The next '<' is in the window, or past it.
+    const int lt = next([](char c) { return c == '<'; });
+    at = lt >= 0 ? window + lt : Find(window + kMarkBlock, end, '<');
+    return AtOnce::Passed;
+}
+
+// The scan, through find's marks; where atOnce, each tag that its window
+// holds is passed at once, and the rest walked.
+std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows, FindMarksFunction find, bool atOnce)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     if (Find(begin, end, '\0') != end) return Refuse(Rule::Nul, "a NUL character");
     std::size_t start = 0;
     if (auto refusal = RefuseNoMarkupFirst(text, &start)) return refusal;
-    // Counted here rather than through rows, which the compiler would have
-    // to write back around every call of find.
-    std::size_t counted = 0;
-    const auto done = [&](std::optional<Refusal> refusal) {
-        rows = counted;
+    Passed passed;
+    std::optional<Refusal> refusal;
+    const auto done = [&] {
+        rows = passed.rows;
         return refusal;
     };
-    int depth = 0;
-    Marks marks(begin + start, end, find);
-    for (const char* at = marks.Next('<'); *at != kPassed; at = marks.Next('<')) {
-        const char second = end - at > 1 ? at[1] : '\0';
-        if (second == '/') {
-            // No mark stands between the '<' and the '/', so the first '>'
-            // after the '/' is the tag's next mark of its kind.
-            marks.Next('>');
-            --depth;
-            continue;
+    const char* at = begin + start;
+    if (at == end) return done();
+    if (!atOnce) {
+        Marks marks(at, end, find);
+        for (at = marks.Next('<'); *at != kPassed;) {
+            if (WalkMarkup(marks, at, end, passed, refusal) == Went::Ended) return done();
         }
-        // Markup in the document element that is no end tag is a row of it.
-        counted += depth == 1;
-        if (second == '?') {
-            marks.From(Past(at + 2, end, "?>"));
-        } else if (second != '!') {
-            // A start tag: each attribute has one '=' outside the quotes.
-            // They are counted where the tag ends, however it does, for the
-            // tag to be refused for them before anything after them.
-            const char* const name = at + 1;
-            const char* outside = name;  // where the bytes outside quotes go on
-            std::ptrdiff_t unquoted = 0;  // the bytes outside quotes before outside
-            const auto tooMany = [&](const char* to) {
-                return unquoted + (to - outside) > kMaxAttributes && EqualsOutsideQuotes(name, to) > kMaxAttributes;
-            };
-            const auto refuseAttributes = [&] {
-                return done(Refuse(Rule::Attributes, "an element with too many attributes"));
-            };
-            for (char c = *(at = marks.Next()); c != '>'; c = *(at = marks.Next())) {
-                if (c == '"' || c == '\'') {
-                    const char* const close = marks.Next(c);
-                    if (*close == kPassed) return tooMany(at) ? refuseAttributes() : done(std::nullopt);
-                    unquoted += at - outside;
-                    outside = close + 1;
-                } else if (c == kPassed) {
-                    // Unclosed: the parser refuses it.
-                    return tooMany(end) ? refuseAttributes() : done(std::nullopt);
-                } else {
-                    return tooMany(at) ? refuseAttributes() : done(Refuse(Rule::Markup, "'<' inside a tag"));
-                }
-            }
-            if (tooMany(at)) return refuseAttributes();
-            // An empty-element tag is a level too, closed at once.
-            if (++depth > kMaxDepth) return done(Refuse(Rule::Depth, "elements nested too deeply"));
-            if (at[-1] == '/') --depth;
-        } else {
-            const std::string_view tag(at, static_cast<std::size_t>(end - at));
-            if (tag.starts_with("<!--")) {
-                marks.From(Past(at + 4, end, "-->"));
-            } else if (tag.starts_with("<![CDATA[")) {
-                marks.From(Past(at + 9, end, "]]>"));
-            } else if (tag.starts_with("<!DOCTYPE")) {
-                return done(Refuse(Rule::DocumentType, "a document type declaration"));
-            } else {
-                return done(Refuse(Rule::Markup, "a markup declaration outside a document type"));
-            }
-        }
+        return done();
     }
-    return done(std::nullopt);
+    while (at != end) {
+        if (end - at >= kMarkBlock) {
+            const AtOnce went = PassAtOnce(find(at), at, end, passed, refusal);
+            if (went == AtOnce::Refused) return done();
+            if (went == AtOnce::Passed) continue;
+        }
+        Marks marks(at, end, find);
+        at = marks.Next('<');
+        if (WalkMarkup(marks, at, end, passed, refusal) == Went::Ended) return done();
+        if (*at == kPassed) return done();
+    }
+    return done();
 }
 
 }  // namespace
@@ -219,7 +336,16 @@ std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows)
 std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows, FindMarksFunction find)
 {
     std::size_t counted = 0;
-    auto refusal = ScanMarkup(text, counted, find);
+    // A window of a 32-bit word's bytes holds few tags whole.
+    auto refusal = ScanMarkup(text, counted, find, kMarkBlock >= 64);
+    if (rows != nullptr) *rows = counted;
+    return refusal;
+}
+
+std::optional<Refusal> PrescanMarkByMark(std::string_view text, std::size_t* rows, FindMarksFunction find)
+{
+    std::size_t counted = 0;
+    auto refusal = ScanMarkup(text, counted, find, false);
     if (rows != nullptr) *rows = counted;
     return refusal;
 }
