@@ -123,7 +123,14 @@ inline void Check(std::string_view file)
         Require(static_cast<std::size_t>(characters) == file.size(),
                 "a single-byte encoding gives each byte a character");
     }
-    const auto refusal = xml::Prescan(text);
+    std::size_t rows = 0;
+    const auto refusal = xml::Prescan(text, &rows);
+    // The tags passed at once, as the walk from mark to mark passes them.
+    std::size_t walkedRows = 0;
+    const auto walked = xml::PrescanMarkByMark(text, &walkedRows, Kernels().findMarks);
+    Require(walkedRows == rows && walked.has_value() == refusal.has_value() &&
+                (!refusal || (walked->rule == refusal->rule && walked->reason == refusal->reason)),
+            "the scan answers as its walk from mark to mark");
     const Seen seen = Parse(text);
     if (!refusal) {
         Require(seen.deepest <= xml::kMaxDepth, "what the scan lets through nests no deeper than the limit");
