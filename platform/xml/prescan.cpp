@@ -230,6 +230,8 @@ enum class AtOnce { Passed, Walk, Refused };
 // walk.
 AtOnce PassAtOnce(MarkBits marks, const char*& at, const char* end, Passed& passed, std::optional<Refusal>& refusal)
 {
+    // Its name and attributes, between the '<' and the '>', take at most 62.
+    static_assert(kMaxAttributes >= kMarkBlock - 2 || kMarkBlock < 64);
     const char* const window = at;
     // The next mark that is c, or nullopt where the window holds none.
     const auto next = [&](auto isWanted) -> int {
