@@ -276,12 +276,20 @@ struct RowHanded {
     int line, column;
     std::vector<std::optional<xml::TextSpan>> found;
     std::size_t attributes;
+    // Of the names that the row lacks, how many stood other than as an
+    // empty span at 0.
+    std::size_t missingNotEmpty;
 };
 
 void KeepRow(void* rows, const xml::RowRead& row)
 {
-    static_cast<std::vector<RowHanded>*>(rows)->push_back(
-        {row.kind, row.line, row.column, {row.found.begin(), row.found.end()}, row.attributes.size()});
+    RowHanded handed{row.kind, row.line, row.column, {}, row.attributes.size(), 0};
+    for (std::size_t k = 0; k < row.found.size(); ++k) {
+        handed.found.push_back(row.Found(k));
+        const xml::TextSpan span = row.found[k];
+        if (!handed.found.back() && (span.at != 0 || span.length != 0)) ++handed.missingNotEmpty;
+    }
+    static_cast<std::vector<RowHanded>*>(rows)->push_back(std::move(handed));
 }
 
 // Each row handed over, of every kind and in document order, carries the
@@ -293,7 +301,8 @@ TEST(XmlReader, HandsEachRowTheValuesOfTheNamesAsked)
 {
     const TempDir dir;
     const std::vector<std::vector<std::string_view>> askings = {
-        {"name", "ver"}, {"ver", "name"}, {"p:name", "x", "NAME", "name"}, {}, {"other"}, {"n", "ve"}};
+        {"name", "ver"}, {"ver", "name"}, {"p:name", "x", "NAME", "name"}, {}, {"other"}, {"n", "ve"},
+        {"ver", "name", "ver"}, {"name", "name", "x", "name"}};
     for (const std::string& text : ReadingCases()) {
         const std::string path = dir.Write("PortalVer.cfg", text).string();
         const Loaded own = LoadQuietly(path);
@@ -323,6 +332,7 @@ TEST(XmlReader, HandsEachRowTheValuesOfTheNamesAsked)
                     EXPECT_EQ(rows[i].line, kept ? xml::LineOf(*own.document, node) : 0) << where << ": row " << i;
                     EXPECT_EQ(rows[i].column, kept ? xml::ColumnOf(*own.document, node) : 0) << where;
                     ASSERT_EQ(rows[i].found.size(), asked.size()) << where;
+                    EXPECT_EQ(rows[i].missingNotEmpty, 0u) << where << ": row " << i;
                     for (std::size_t k = 0; k < asked.size(); ++k) {
                         const std::optional<xml::TextSpan>& span = rows[i].found[k];
                         EXPECT_EQ(span ? std::optional(values.substr(span->at, span->length)) : std::nullopt,
