@@ -551,21 +551,22 @@ void PassTagEnd(Load& load)
 
 // Copies a value of length bytes, without a call where it is short, as
 // nearly all are: the copies of a fixed size overlap, and none reads or
-// writes outside the value.
-inline void CopyValue(char* to, const xmlChar* from, std::size_t length)
+// writes outside the value. Versions, of one byte, are tested for first.
+[[gnu::always_inline]] inline void CopyValue(char* to, const xmlChar* from, std::size_t length)
 {
     const auto copy = [&]<std::size_t size>(std::size_t at) { std::memcpy(to + at, from + at, size); };
-    if (length <= 16) {
-        if (length >= 8) {
-            copy.operator()<8>(0);
-            copy.operator()<8>(length - 8);
-        } else if (length >= 4) {
+    if (length < 4) {
+        if (length == 0) return;
+        copy.operator()<1>(0);
+        copy.operator()<1>(length / 2);
+        copy.operator()<1>(length - 1);
+    } else if (length < 16) {
+        if (length < 8) {
             copy.operator()<4>(0);
             copy.operator()<4>(length - 4);
-        } else if (length != 0) {
-            copy.operator()<1>(0);
-            copy.operator()<1>(length / 2);
-            copy.operator()<1>(length - 1);
+        } else {
+            copy.operator()<8>(0);
+            copy.operator()<8>(length - 8);
         }
     } else if (length <= 32) {
         copy.operator()<16>(0);
@@ -582,42 +583,40 @@ inline void CopyValue(char* to, const xmlChar* from, std::size_t length)
 
 // Hands over an element row with its count attributes, their names stored
 // and their values appended; in a loop that runs for every attribute of the
-// file. What it reads of load is held in locals: a byte written to pending
-// might be any of load's members, as far as the compiler knows.
+// file. Where kPlain, the values are load's plainValues. What it reads of
+// load is held in locals: a byte written to pending might be any of load's
+// members, as far as the compiler knows.
+template <bool kPlain>
 [[gnu::always_inline]] inline void AddElementRow(Load& load, std::size_t count, const xmlChar** attributes)
 {
-    AttributeRead* const read = load.rowAttributes;
-    TextSpan* const found = load.found;
-    char* const pending = load.pending;
-    const bool plain = load.plainValues;
     std::size_t pendingAt = load.pendingAt;
     std::size_t size = load.pendingSize;
     std::uint32_t carried = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const xmlChar* const* a = attributes + 5 * i;
         const Load::StoredName& name = load.StoreName(i, a[0], a[1]);
-        const auto length = static_cast<std::size_t>(a[4] - a[3]);
-        TextSpan value;
-        if (plain && length <= sizeof(load.pending) - size) {
-            CopyValue(pending + size, a[3], length);
-            value = {pendingAt + size, length};
+        const xmlChar* const value = a[3];
+        const auto length = static_cast<std::size_t>(a[4] - value);
+        TextSpan span{pendingAt + size, length};
+        if (kPlain && length <= sizeof(load.pending) - size) {
+            CopyValue(load.pending + size, value, length);
             size += length;
         } else {
             load.pendingSize = size;
-            value = load.StoreValue(a[3], a[4]);
+            span = load.StoreValue(value, a[4]);
             pendingAt = load.pendingAt;
             size = load.pendingSize;
         }
-        read[i] = {name.name, value};
+        load.rowAttributes[i] = {name.name, span};
         // The values of names not asked go past those handed over.
-        found[name.slot] = value;
+        load.found[name.slot] = span;
         carried |= 1U << name.slot;
     }
     load.pendingSize = size;
     RowRead& row = load.elementRow;
     const std::uint32_t asked = load.askedBits;
     row.carried = (carried & asked) == asked ? asked : load.CompleteFound(carried);
-    row.attributes = std::span<const AttributeRead>(read, count);
+    row.attributes = std::span<const AttributeRead>(load.rowAttributes, count);
     load.reading.row(load.reading.context, row);
 }
 
@@ -637,7 +636,7 @@ inline void CopyValue(char* to, const xmlChar* from, std::size_t length)
     const Position at = load.positions ? load.Place(NodeKind::Element) : Position{};
     load.elementRow.line = at.line;
     load.elementRow.column = at.column;
-    AddElementRow(load, static_cast<std::size_t>(attributeCount), attributes);
+    AddElementRow<false>(load, static_cast<std::size_t>(attributeCount), attributes);
 }
 
 // Five entries for each attribute: local name, prefix, URI, value, end of
@@ -646,11 +645,11 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
                   const xmlChar**, int attributeCount, int, const xmlChar** attributes)
 {
     Guarded(userData, [&](Load& load) {
-        // Nearly every element is a row after blank text, in a load that
-        // skips positions.
+        // Nearly every element is a row after blank text, with plain values,
+        // in a load that skips positions.
         if (++load.depth == 2 && attributeCount + namespaceCount <= kMaxAttributes && !load.textRow &&
-            !load.positions) {
-            return AddElementRow(load, static_cast<std::size_t>(attributeCount), attributes);
+            !load.positions && load.plainValues) {
+            return AddElementRow<true>(load, static_cast<std::size_t>(attributeCount), attributes);
         }
         StartOtherElement(load, namespaceCount, attributeCount, attributes);
         PassTagEnd(load);
