@@ -183,7 +183,20 @@ std::vector<std::string> ReadingCases()
                     : i % 3 == 1 ? "\n <m ver=\"1\" a" + n + "=\"x\" name=\"m" + n + "\"/>"
                                  : "\n <m ver=\"\" name=\"&#x4E2D;" + n + "\"/>");
     }
+    // Plain values, with no reference and no text among the rows, of every
+    // length up to past the longest that is copied without a call, and more
+    // of them than the room that gathers them holds; some rows lack a name
+    // that the rows before them carry.
+    std::string plain = "<r>";
+    for (int i = 0; i < 400; ++i) {
+        const std::string name(static_cast<std::size_t>(i % 71), static_cast<char>('a' + i % 26));
+        const std::string ver(static_cast<std::size_t>(i % 5), '1');
+        plain.append(i % 7 == 3    ? "\n <m name=\"" + name + "\"/>"
+                     : i % 11 == 5 ? "\n <m ver=\"" + ver + "\" x=\"" + name + "\"/><!--c-->"
+                                   : "\n <m name=\"" + name + "\" ver=\"" + ver + "\"/>");
+    }
     std::vector<std::string> cases = {
+        plain + "\n</r>",
         "<r xml:space=\"preserve\">\n <m name=\"a\" ver=\"1\"/>\n <m name=\"b\" ver=\"2\"/>\n</r>",
         "<r>head<m name=\"a\" ver=\"2\"/><!--c--><?p x?><![CDATA[d]]>tail &amp; more<m ver=\"1\"/>end</r>",
         "<r xmlns:p=\"urn:p\"><m p:name=\"x\" name=\"a\" ver=\"2\"/>text<p:m name=\"b\"/><m p:ver=\"1\"/></r>",
@@ -463,6 +476,8 @@ TEST(XmlReader, KeepsBlankTextWhereTheDocumentAsksToPreserveIt)
                           Case{"<r xml:space=\"preserve \">\n  <m/>\n</r>", 1},
                           Case{"<r space=\"preserve\">\n  <m/>\n</r>", 1},
                           Case{"<r>\t\r\n <m/>\n</r>", 1},
+                          // The parser gives a carriage return only where a reference writes it.
+                          Case{"<r>&#13;&#9;&#10;&#32;<m/>&#xD;</r>", 1},
                           // Only the document element's own xml:space rules the text among the rows.
                           Case{"<r><m xml:space=\"preserve\"/>\n  <m/>\n</r>", 2},
                           Case{"<r xml:space=\"preserve\"><m xml:space=\"default\"/>\n<m/></r>", 3},
