@@ -220,6 +220,9 @@ struct Load {
     // Every value is taken as the content gives it, unconverted: the
     // content holds no '&', and the host's code page takes it as it is.
     bool plainValues = false;
+    // The rows are plain values in a load that skips positions: the path of
+    // nearly every row then (StartElement).
+    bool plainRows = false;
 
     // The names of the last row's attributes, as libxml2 gave them, each
     // with its number and where its value goes among found (StoreName).
@@ -648,7 +651,7 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
         // Nearly every element is a row after blank text, with plain values,
         // in a load that skips positions.
         if (++load.depth == 2 && attributeCount + namespaceCount <= kMaxAttributes && !load.textRow &&
-            !load.positions && load.plainValues) {
+            load.plainRows) {
             return AddElementRow<true>(load, static_cast<std::size_t>(attributeCount), attributes);
         }
         StartOtherElement(load, namespaceCount, attributeCount, attributes);
@@ -845,6 +848,7 @@ bool ParseScanned(const DecodedText& decoded, AnsiString& values, const RowReadi
     // Without a reference, each value is the content's own bytes, blanks
     // aside, which become spaces.
     load.plainValues = !load.ampersands && toCodePage.PassesUnchanged(content);
+    load.plainRows = load.plainValues && !load.positions;
     load.pendingAt = values.size();
     const std::size_t asked = reading.names.size();
     load.askedBits = (1U << asked) - 1;
