@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Aborts, naming the broken rule, so that the fuzzer keeps the input.
@@ -51,8 +52,10 @@ inline void CheckPortalVerLoad(const std::string& path)
             .names = kStored,
             .context = &handed,
             .row = [](void* context, const xml::RowRead& row) {
-                static_cast<std::vector<std::vector<std::optional<xml::TextSpan>>>*>(context)->emplace_back(
-                    row.found.begin(), row.found.end());
+                std::vector<std::optional<xml::TextSpan>> found;
+                for (std::size_t k = 0; k < row.found.size(); ++k) found.push_back(row.Found(k));
+                static_cast<std::vector<std::vector<std::optional<xml::TextSpan>>>*>(context)->push_back(
+                    std::move(found));
             }};
         Require(xml::ReadRows(path, values, reading, nullptr, xml::Positions::Skip), "a loaded file reads as rows");
         Require(handed.size() == children.size(), "as many rows read as rows");

@@ -94,19 +94,54 @@ unsigned KeyGroupBits(std::size_t count)
     return bits;
 }
 
-// Takes a row as the reader hands it over, into the rows of context.
+// A load's rows as the reader hands them over: written into room made
+// beforehand, rows up to next, and the room grown only where it runs out.
+struct RowsTaken {
+    std::vector<TInfo> rows;
+    TInfo* next = nullptr;
+    TInfo* end = nullptr;
+
+    // Room for count rows in all, those taken kept.
+    void MakeRoom(std::size_t count)
+    {
+        const auto taken = static_cast<std::size_t>(next - rows.data());
+        rows.resize(std::max(count, taken));
+        next = rows.data() + taken;
+        end = rows.data() + rows.size();
+    }
+    // The rows taken, alone.
+    std::vector<TInfo>& Taken()
+    {
+        rows.resize(static_cast<std::size_t>(next - rows.data()));
+        return rows;
+    }
+};
+
+void TakeRowGrowing(RowsTaken& taken, const xml::RowRead& row);
+
+// Takes a row as the reader hands it over, into the rows of context. A name
+// that the row lacks stands as empty text.
 void TakeRow(void* context, const xml::RowRead& row)
 {
-    const xml::TextSpan name = row.found[0].value_or(xml::TextSpan{});
-    const xml::TextSpan ver = row.found[1].value_or(xml::TextSpan{});
-    static_cast<std::vector<TInfo>*>(context)->push_back(
-        {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)});
+    RowsTaken& taken = *static_cast<RowsTaken*>(context);
+    if (taken.next == taken.end) return TakeRowGrowing(taken, row);
+    const xml::TextSpan name = row.found[0];
+    const xml::TextSpan ver = row.found[1];
+    *taken.next++ = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
+}
+
+// Out of line: the room's growth would crowd the registers of the row that
+// goes in.
+[[gnu::noinline]] void TakeRowGrowing(RowsTaken& taken, const xml::RowRead& row)
+{
+    taken.MakeRoom(std::max<std::size_t>(16, 2 * taken.rows.size()));
+    TakeRow(&taken, row);
 }
 
 // Room for the rows that the reader's scan counted.
 void MakeRowRoom(void* context, std::size_t rows, std::size_t)
 {
-    static_cast<std::vector<TInfo>*>(context)->reserve(rows);
+    static_cast<RowsTaken*>(context)->MakeRoom(rows);
 }
 
 // The rows' keys, and the rows grouped by them, from the table's rows; the
@@ -244,13 +279,14 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
     try {
         // The new rows, as the reader hands them over; the table's own stay
         // as they are until the whole file is read.
-        std::vector<TInfo> rows;
+        RowsTaken taken;
         // A missing attribute reads as empty text, so that a comment or
         // other non-element row does no harm; the reader gives the values in
         // the host's code page.
         static constexpr std::string_view kRead[] = {"name", "ver"};
-        const xml::RowReading reading{.names = kRead, .context = &rows, .row = TakeRow, .room = MakeRowRoom};
+        const xml::RowReading reading{.names = kRead, .context = &taken, .row = TakeRow, .room = MakeRowRoom};
         if (!xml::ReadRows(FileName, text, reading, Status, xml::Positions::Skip)) return false;
+        std::vector<TInfo>& rows = taken.Taken();
         // Nearly every row says "1" or "2", which stays as it is; any other
         // integer becomes "1", written over its first byte. Read where it
         // stands: nothing from here on may fail.

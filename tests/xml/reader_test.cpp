@@ -183,7 +183,20 @@ std::vector<std::string> ReadingCases()
                     : i % 3 == 1 ? "\n <m ver=\"1\" a" + n + "=\"x\" name=\"m" + n + "\"/>"
                                  : "\n <m ver=\"\" name=\"&#x4E2D;" + n + "\"/>");
     }
+    // Plain values, with no reference and no text among the rows, of every
+    // length up to past the longest that is copied without a call, and more
+    // of them than the room that gathers them holds; some rows lack a name
+    // that the rows before them carry.
+    std::string plain = "<r>";
+    for (int i = 0; i < 400; ++i) {
+        const std::string name(static_cast<std::size_t>(i % 71), static_cast<char>('a' + i % 26));
+        const std::string ver(static_cast<std::size_t>(i % 5), '1');
+        plain.append(i % 7 == 3    ? "\n <m name=\"" + name + "\"/>"
+                     : i % 11 == 5 ? "\n <m ver=\"" + ver + "\" x=\"" + name + "\"/><!--c-->"
+                                   : "\n <m name=\"" + name + "\" ver=\"" + ver + "\"/>");
+    }
     std::vector<std::string> cases = {
+        plain + "\n</r>",
         "<r xml:space=\"preserve\">\n <m name=\"a\" ver=\"1\"/>\n <m name=\"b\" ver=\"2\"/>\n</r>",
         "<r>head<m name=\"a\" ver=\"2\"/><!--c--><?p x?><![CDATA[d]]>tail &amp; more<m ver=\"1\"/>end</r>",
         "<r xmlns:p=\"urn:p\"><m p:name=\"x\" name=\"a\" ver=\"2\"/>text<p:m name=\"b\"/><m p:ver=\"1\"/></r>",
@@ -276,12 +289,20 @@ struct RowHanded {
     int line, column;
     std::vector<std::optional<xml::TextSpan>> found;
     std::size_t attributes;
+    // Of the names that the row lacks, how many stood other than as an
+    // empty span at 0.
+    std::size_t missingNotEmpty;
 };
 
 void KeepRow(void* rows, const xml::RowRead& row)
 {
-    static_cast<std::vector<RowHanded>*>(rows)->push_back(
-        {row.kind, row.line, row.column, {row.found.begin(), row.found.end()}, row.attributes.size()});
+    RowHanded handed{row.kind, row.line, row.column, {}, row.attributes.size(), 0};
+    for (std::size_t k = 0; k < row.found.size(); ++k) {
+        handed.found.push_back(row.Found(k));
+        const xml::TextSpan span = row.found[k];
+        if (!handed.found.back() && (span.at != 0 || span.length != 0)) ++handed.missingNotEmpty;
+    }
+    static_cast<std::vector<RowHanded>*>(rows)->push_back(std::move(handed));
 }
 
 // Each row handed over, of every kind and in document order, carries the
@@ -293,7 +314,8 @@ TEST(XmlReader, HandsEachRowTheValuesOfTheNamesAsked)
 {
     const TempDir dir;
     const std::vector<std::vector<std::string_view>> askings = {
-        {"name", "ver"}, {"ver", "name"}, {"p:name", "x", "NAME", "name"}, {}, {"other"}, {"n", "ve"}};
+        {"name", "ver"}, {"ver", "name"}, {"p:name", "x", "NAME", "name"}, {}, {"other"}, {"n", "ve"},
+        {"ver", "name", "ver"}, {"name", "name", "x", "name"}};
     for (const std::string& text : ReadingCases()) {
         const std::string path = dir.Write("PortalVer.cfg", text).string();
         const Loaded own = LoadQuietly(path);
@@ -323,6 +345,7 @@ TEST(XmlReader, HandsEachRowTheValuesOfTheNamesAsked)
                     EXPECT_EQ(rows[i].line, kept ? xml::LineOf(*own.document, node) : 0) << where << ": row " << i;
                     EXPECT_EQ(rows[i].column, kept ? xml::ColumnOf(*own.document, node) : 0) << where;
                     ASSERT_EQ(rows[i].found.size(), asked.size()) << where;
+                    EXPECT_EQ(rows[i].missingNotEmpty, 0u) << where << ": row " << i;
                     for (std::size_t k = 0; k < asked.size(); ++k) {
                         const std::optional<xml::TextSpan>& span = rows[i].found[k];
                         EXPECT_EQ(span ? std::optional(values.substr(span->at, span->length)) : std::nullopt,
@@ -453,6 +476,8 @@ TEST(XmlReader, KeepsBlankTextWhereTheDocumentAsksToPreserveIt)
                           Case{"<r xml:space=\"preserve \">\n  <m/>\n</r>", 1},
                           Case{"<r space=\"preserve\">\n  <m/>\n</r>", 1},
                           Case{"<r>\t\r\n <m/>\n</r>", 1},
+                          // The parser gives a carriage return only where a reference writes it.
+                          Case{"<r>&#13;&#9;&#10;&#32;<m/>&#xD;</r>", 1},
                           // Only the document element's own xml:space rules the text among the rows.
                           Case{"<r><m xml:space=\"preserve\"/>\n  <m/>\n</r>", 2},
                           Case{"<r xml:space=\"preserve\"><m xml:space=\"default\"/>\n<m/></r>", 3},

@@ -158,10 +158,21 @@ struct RowRead {
     int line, column;  // where it starts, counted from 1; 0 where the load skips positions
     std::span<const AttributeRead> attributes;  // an element's, in document order; none of another kind
     // Of each name asked, in their order, where the row's value of it
-    // stands; nullopt where the row carries none (any row that is not an
-    // element).
-    std::span<const std::optional<TextSpan>> found;
+    // stands; an empty span at 0 where the row carries none (any row that is
+    // not an element), so that a reader that takes a missing value for
+    // empty text reads it as it stands, without a test.
+    std::span<const TextSpan> found;
+    // Bit k is set where the row carries the k-th name asked.
+    std::uint32_t carried = 0;
+
+    // The row's value of the k-th name asked, or nullopt.
+    std::optional<TextSpan> Found(std::size_t k) const
+    {
+        if ((carried >> k & 1U) == 0) return std::nullopt;
+        return found[k];
+    }
 };
+static_assert(kMaxNamesAsked <= 32, "a bit of RowRead::carried for each name asked");
 
 // Where a load hands the rows as it meets them, and what it asks of them.
 // Each handler gets context; any of them may throw, and the load then

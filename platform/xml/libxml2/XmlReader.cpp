@@ -216,17 +216,23 @@ struct Load {
     const char* refusal = nullptr;  // why the load stopped itself
     int refusalLine = 0;
     bool preserveSpace = false;     // xml:space of the document element
-    bool inText = false;            // the last row is text that may go on
-    bool textIsBlank = false;
+    bool textRow = false;           // the text since the last row is a row: it is not blank, or blanks are kept
+    // Every value is taken as the content gives it, unconverted: the
+    // content holds no '&', and the host's code page takes it as it is.
+    bool plainValues = false;
+    // The rows are plain values in a load that skips positions: the path of
+    // nearly every row then (StartElement).
+    bool plainRows = false;
 
-    // The names of the last row's first attributes, as libxml2 gave them
-    // (StoreName).
+    // The names of the last row's attributes, as libxml2 gave them, each
+    // with its number and where its value goes among found (StoreName).
     struct StoredName {
         const xmlChar* localName = nullptr;
         const xmlChar* prefix = nullptr;
         NameId name = 0;
+        std::uint32_t slot = kMaxNamesAsked;
     };
-    StoredName lastNames[4] = {};
+    StoredName lastNames[kMaxAttributes] = {};
 
     // Stops the parse, which then fails with reason.
     void Refuse(const char* reason)
@@ -244,17 +250,18 @@ struct Load {
     // placed.
     void EndText()
     {
-        const bool row = inText && (!textIsBlank || preserveSpace);
-        inText = false;
-        if (row) AddRowWithoutAttributes(NodeKind::Text);
+        if (!textRow) return;
+        textRow = false;
+        AddRowWithoutAttributes(NodeKind::Text);
     }
 
     // A row that is no element, which carries none of the names asked.
     [[gnu::noinline]] void AddRowWithoutAttributes(NodeKind kind)
     {
         const Position at = positions ? Place(kind) : Position{};
-        for (std::size_t k = 0; k < reading.names.size(); ++k) found[k] = std::nullopt;
-        reading.row(reading.context, RowRead{kind, at.line, at.column, {}, std::span(found, reading.names.size())});
+        const std::size_t asked = reading.names.size();
+        std::fill(found, found + asked, TextSpan{});
+        reading.row(reading.context, RowRead{kind, at.line, at.column, {}, std::span(found, asked), 0});
     }
 
     void AddRow(NodeKind kind)
@@ -263,23 +270,34 @@ struct Load {
         AddRowWithoutAttributes(kind);
     }
 
-    // Of each name asked from the k-th on, where the last row's value of it
-    // stands, among its count attributes.
-    [[gnu::noinline]] void FindAsked(std::size_t k, std::size_t count)
+    // Of a row whose attributes carried the names asked of bits carried
+    // alone (each name's own, never that of a name asked twice), the rest:
+    // where a name asked twice stands, from its first asking, and an empty
+    // span for each name the row lacks. Gives every name's bit.
+    [[gnu::noinline]] std::uint32_t CompleteFound(std::uint32_t carried)
     {
-        for (; k < reading.names.size(); ++k) {
-            found[k] = std::nullopt;
-            for (std::size_t i = 0; i < count; ++i) {
-                if (rowAttributes[i].name == askedIds[k]) found[k] = rowAttributes[i].value;
+        for (std::size_t k = 0; k < reading.names.size(); ++k) {
+            const std::uint32_t first = firstAsking[k];
+            if (first != k) {
+                found[k] = found[first];
+                carried |= (carried >> first & 1U) << k;
             }
+            if ((carried >> k & 1U) == 0) found[k] = TextSpan{};
         }
+        return carried & askedBits;
     }
 
-    // The last element row's attributes and, of each name asked, its value:
-    // handed over with the row, and read again by nothing.
+    // The last element row's attributes and, of each name asked, its value,
+    // with room past them for the values of the names not asked: handed
+    // over with the row, and read again by nothing.
     AttributeRead rowAttributes[kMaxAttributes] = {};
-    std::optional<TextSpan> found[kMaxNamesAsked] = {};
+    TextSpan found[kMaxNamesAsked + 1] = {};
     NameId askedIds[kMaxNamesAsked] = {kNoName, kNoName, kNoName, kNoName};
+    // Of each name asked, the first asking of the same name: itself but
+    // where a name is asked twice.
+    std::uint32_t firstAsking[kMaxNamesAsked] = {0, 1, 2, 3};
+    std::uint32_t askedBits = 0;  // a bit for each name asked
+    RowRead elementRow{NodeKind::Element, 0, 0, {}, {}, 0};  // handed over for each element row
 
     // Where the parser stands in content, which it reads unconverted.
     std::size_t Offset() const
@@ -357,20 +375,20 @@ struct Load {
         }
     }
 
-    // The number of the qualified name of a row's attribute i. Most rows
+    // The qualified name of a row's attribute i, with its number. Most rows
     // give the names of the row before in the same order, and libxml2 gives
     // each name as one pointer into its dictionary for the whole parse: a
     // name is looked for first where it stood in the row before, and by its
     // text only where that fails, so that each is stored once.
-    NameId StoreName(std::size_t i, const xmlChar* localName, const xmlChar* prefix)
+    const StoredName& StoreName(std::size_t i, const xmlChar* localName, const xmlChar* prefix)
     {
-        StoredName* const last = i < std::size(lastNames) ? &lastNames[i] : nullptr;
-        if (last != nullptr && last->localName == localName && last->prefix == prefix) return last->name;
-        return LookUpName(last, localName, prefix);
+        StoredName& last = lastNames[i];
+        if (last.localName != localName || last.prefix != prefix) LookUpName(last, localName, prefix);
+        return last;
     }
     // Out of line: inline, its map's code would crowd the registers of the
     // loop over every row's attributes.
-    [[gnu::noinline]] NameId LookUpName(StoredName* last, const xmlChar* localName, const xmlChar* prefix)
+    [[gnu::noinline]] void LookUpName(StoredName& last, const xmlChar* localName, const xmlChar* prefix)
     {
         spare.clear();
         if (prefix != nullptr) Store(spare, View(prefix), std::string_view(":"));
@@ -384,8 +402,9 @@ struct Load {
                 if (reading.names[k] == spare) askedIds[k] = known->second;
             }
         }
-        if (last != nullptr) *last = {localName, prefix, known->second};
-        return known->second;
+        const NameId name = known->second;
+        const NameId* const asked = std::find(askedIds, askedIds + reading.names.size(), name);
+        last = {localName, prefix, name, static_cast<std::uint32_t>(asked - askedIds)};
     }
     std::unordered_map<std::string, NameId> nameIds{};  // the names stored, by their text
 
@@ -397,16 +416,19 @@ struct Load {
     }
 
     // Appends a value as startElementNs gives it to the values, '&' decoded
-    // where it holds one.
-    void StoreValue(const xmlChar* begin, const xmlChar* end)
+    // where it holds one, and gives where it stands there: for a value that
+    // is not plain, or does not fit in what is left of pending. Out of line,
+    // as LookUpName is.
+    [[gnu::noinline]] TextSpan StoreValue(const xmlChar* begin, const xmlChar* end)
     {
-        if (ampersands) return StoreDecodedValue(begin, end);
-        AppendValue(std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)));
-    }
-    // Out of line, as LookUpName is.
-    [[gnu::noinline]] void StoreDecodedValue(const xmlChar* begin, const xmlChar* end)
-    {
-        AppendValue(AttributeValue(begin, end, spare));
+        // A flush moves the values gathered to where they were said to stand.
+        const std::size_t at = pendingAt + pendingSize;
+        if (ampersands) {
+            AppendValue(AttributeValue(begin, end, spare));
+        } else {
+            AppendValue(std::string_view(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(end - begin)));
+        }
+        return {at, pendingAt + pendingSize - at};
     }
     std::string spare{};  // a value decoded, or a name looked for
 
@@ -418,21 +440,21 @@ struct Load {
     {
         if (!toCodePage.PassesUnchanged(utf8)) return AppendConvertedValue(utf8);
         if (utf8.size() > sizeof(pending) - pendingSize) return AppendLongValue(utf8);
-        // A value of one character, as many versions are, without a call.
-        if (utf8.size() == 1) pending[pendingSize] = utf8[0];
-        else std::memcpy(pending + pendingSize, utf8.data(), utf8.size());
+        std::memcpy(pending + pendingSize, utf8.data(), utf8.size());
         pendingSize += utf8.size();
     }
     [[gnu::noinline]] void AppendConvertedValue(std::string_view utf8)
     {
         FlushValues();
         toCodePage.AppendTo(values, utf8);
+        pendingAt = values.size();
     }
     [[gnu::noinline]] void AppendLongValue(std::string_view utf8)
     {
         FlushValues();
         if (utf8.size() > sizeof(pending)) {
             values.append(utf8);
+            pendingAt = values.size();
             return;
         }
         std::memcpy(pending, utf8.data(), utf8.size());
@@ -441,10 +463,12 @@ struct Load {
     void FlushValues()
     {
         values.append(pending, pendingSize);
+        pendingAt += pendingSize;
         pendingSize = 0;
     }
-    // Where the next value starts.
-    std::size_t ValuesSize() const { return values.size() + pendingSize; }
+    // Where pending's first byte goes in values: their size, kept here
+    // rather than read through the reference at every value.
+    std::size_t pendingAt = 0;
     std::size_t pendingSize = 0;
     char pending[4096] = {};
 };
@@ -490,9 +514,8 @@ void RefuseDocumentType(void* userData, const xmlChar*, const xmlChar*, const xm
 }
 
 // The start tag's callback comes before its closing "/>" or ">" is read.
-void PassTagEnd(void* userData)
+void PassTagEnd(Load& load)
 {
-    Load& load = LoadOf(userData);
     if (!load.positions) return;
     load.Passed();
     const std::size_t at = load.lastEnd;
@@ -529,42 +552,111 @@ void PassTagEnd(void* userData)
     load.reading.nested(load.reading.context, at.line, at.column);
 }
 
+// Copies a value of length bytes, without a call where it is short, as
+// nearly all are: the copies of a fixed size overlap, and none reads or
+// writes outside the value. Versions, of one byte, are tested for first.
+[[gnu::always_inline]] inline void CopyValue(char* to, const xmlChar* from, std::size_t length)
+{
+    const auto copy = [&]<std::size_t size>(std::size_t at) { std::memcpy(to + at, from + at, size); };
+    if (length < 4) {
+        if (length == 0) return;
+        copy.operator()<1>(0);
+        copy.operator()<1>(length / 2);
+        copy.operator()<1>(length - 1);
+    } else if (length < 16) {
+        if (length < 8) {
+            copy.operator()<4>(0);
+            copy.operator()<4>(length - 4);
+        } else {
+            copy.operator()<8>(0);
+            copy.operator()<8>(length - 8);
+        }
+    } else if (length <= 32) {
+        copy.operator()<16>(0);
+        copy.operator()<16>(length - 16);
+    } else if (length <= 64) {
+        copy.operator()<16>(0);
+        copy.operator()<16>(16);
+        copy.operator()<16>(length - 32);
+        copy.operator()<16>(length - 16);
+    } else {
+        std::memcpy(to, from, length);
+    }
+}
+
+// Hands over an element row with its count attributes, their names stored
+// and their values appended; in a loop that runs for every attribute of the
+// file. Where kPlain, the values are load's plainValues. What it reads of
+// load is held in locals: a byte written to pending might be any of load's
+// members, as far as the compiler knows.
+template <bool kPlain>
+[[gnu::always_inline]] inline void AddElementRow(Load& load, std::size_t count, const xmlChar** attributes)
+{
+    std::size_t pendingAt = load.pendingAt;
+    std::size_t size = load.pendingSize;
+    std::uint32_t carried = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const xmlChar* const* a = attributes + 5 * i;
+        const Load::StoredName& name = load.StoreName(i, a[0], a[1]);
+        const xmlChar* const value = a[3];
+        const auto length = static_cast<std::size_t>(a[4] - value);
+        TextSpan span{pendingAt + size, length};
+        if (kPlain && length <= sizeof(load.pending) - size) {
+            CopyValue(load.pending + size, value, length);
+            size += length;
+        } else {
+            load.pendingSize = size;
+            span = load.StoreValue(value, a[4]);
+            pendingAt = load.pendingAt;
+            size = load.pendingSize;
+        }
+        load.rowAttributes[i] = {name.name, span};
+        // The values of names not asked go past those handed over.
+        load.found[name.slot] = span;
+        carried |= 1U << name.slot;
+    }
+    load.pendingSize = size;
+    RowRead& row = load.elementRow;
+    const std::uint32_t asked = load.askedBits;
+    row.carried = (carried & asked) == asked ? asked : load.CompleteFound(carried);
+    row.attributes = std::span<const AttributeRead>(load.rowAttributes, count);
+    load.reading.row(load.reading.context, row);
+}
+
+// The start tag of anything but a row of a load that skips positions, and
+// any start tag that breaks a limit.
+[[gnu::noinline]] void StartOtherElement(Load& load, int namespaceCount, int attributeCount,
+                                         const xmlChar** attributes)
+{
+    // The scan before the parse refuses these already; should it ever
+    // miss one, the parse stops here all the same.
+    if (load.depth > kMaxDepth) return load.Refuse("elements nested too deeply");
+    if (attributeCount + namespaceCount > kMaxAttributes) return load.Refuse("an element with too many attributes");
+    if (load.depth == 1) return StartDocumentElement(load, attributeCount, attributes);
+    if (load.depth == 3) return StartNested(load);
+    if (load.depth != 2) return;
+    load.EndText();
+    const Position at = load.positions ? load.Place(NodeKind::Element) : Position{};
+    load.elementRow.line = at.line;
+    load.elementRow.column = at.column;
+    AddElementRow<false>(load, static_cast<std::size_t>(attributeCount), attributes);
+}
+
 // Five entries for each attribute: local name, prefix, URI, value, end of
 // value.
 void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*, int namespaceCount,
                   const xmlChar**, int attributeCount, int, const xmlChar** attributes)
 {
     Guarded(userData, [&](Load& load) {
-        // The scan before the parse refuses these already; should it ever
-        // miss one, the parse stops here all the same.
-        if (++load.depth > kMaxDepth) return load.Refuse("elements nested too deeply");
-        if (attributeCount + namespaceCount > kMaxAttributes) return load.Refuse("an element with too many attributes");
-        if (load.depth == 1) return StartDocumentElement(load, attributeCount, attributes);
-        if (load.depth == 3) return StartNested(load);
-        if (load.depth != 2) return;
-        load.EndText();
-        const Position at = load.positions ? load.Place(NodeKind::Element) : Position{};
-        const auto count = static_cast<std::size_t>(attributeCount);
-        AttributeRead* const read = load.rowAttributes;
-        std::size_t start = load.ValuesSize();
-        for (std::size_t i = 0; i < count; ++i) {
-            const xmlChar* const* a = attributes + 5 * i;
-            const NameId name = load.StoreName(i, a[0], a[1]);
-            load.StoreValue(a[3], a[4]);
-            const std::size_t end = load.ValuesSize();
-            read[i] = {name, {start, end - start}};
-            start = end;
+        // Nearly every element is a row after blank text, with plain values,
+        // in a load that skips positions.
+        if (++load.depth == 2 && attributeCount + namespaceCount <= kMaxAttributes && !load.textRow &&
+            load.plainRows) {
+            return AddElementRow<true>(load, static_cast<std::size_t>(attributeCount), attributes);
         }
-        // Most rows give the names asked first, in that order.
-        const std::size_t asked = load.reading.names.size();
-        std::size_t k = 0;
-        for (; k < asked && k < count && read[k].name == load.askedIds[k]; ++k) load.found[k] = read[k].value;
-        if (k < asked) load.FindAsked(k, count);
-        load.reading.row(load.reading.context, RowRead{NodeKind::Element, at.line, at.column,
-                                                       std::span<const AttributeRead>(read, count),
-                                                       std::span<const std::optional<TextSpan>>(load.found, asked)});
+        StartOtherElement(load, namespaceCount, attributeCount, attributes);
+        PassTagEnd(load);
     });
-    PassTagEnd(userData);
 }
 
 void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
@@ -584,15 +676,17 @@ void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 void Characters(void* userData, const xmlChar* text, int length)
 {
     Load& load = LoadOf(userData);
-    if (load.depth != 1) return;
-    if (!load.inText) {
-        load.inText = true;
-        load.textIsBlank = true;
+    if (load.depth != 1 || load.textRow) return;
+    if (load.preserveSpace) {
+        load.textRow = true;
+        return;
     }
-    if (!load.textIsBlank) return;
-    for (const xmlChar* end = text + length; text != end; ++text) {
-        if (!IsBlank(static_cast<char>(*text))) {
-            load.textIsBlank = false;
+    // XML's four blanks, each a bit at its code: a byte is tested with a
+    // shift, not four comparisons.
+    constexpr std::uint64_t kBlanks = 1ULL << ' ' | 1ULL << '\t' | 1ULL << '\r' | 1ULL << '\n';
+    for (const xmlChar* const end = text + length; text != end; ++text) {
+        if (*text > ' ' || (kBlanks >> *text & 1U) == 0) {
+            load.textRow = true;
             return;
         }
     }
@@ -751,6 +845,18 @@ bool ParseScanned(const DecodedText& decoded, AnsiString& values, const RowReadi
     load.carriageReturns = load.positions && std::memchr(content.data(), '\r', content.size()) != nullptr;
     // Most files hold no '&': one search of the whole spares one for each value.
     load.ampersands = std::memchr(content.data(), '&', content.size()) != nullptr;
+    // Without a reference, each value is the content's own bytes, blanks
+    // aside, which become spaces.
+    load.plainValues = !load.ampersands && toCodePage.PassesUnchanged(content);
+    load.plainRows = load.plainValues && !load.positions;
+    load.pendingAt = values.size();
+    const std::size_t asked = reading.names.size();
+    load.askedBits = (1U << asked) - 1;
+    for (std::size_t k = 0; k < asked; ++k) {
+        const std::string_view* const askings = reading.names.data();
+        load.firstAsking[k] = static_cast<std::uint32_t>(std::find(askings, askings + k, askings[k]) - askings);
+    }
+    load.elementRow.found = std::span<const TextSpan>(load.found, asked);
     ctxt->_private = &load;
     xmlCtxtUseOptions(ctxt.get(), kParseOptions);
     xmlParseDocument(ctxt.get());
