@@ -95,69 +95,81 @@ unsigned KeyGroupBits(std::size_t count)
 }
 
 // A load's rows as the reader hands them over: written into room made
-// beforehand, rows up to next, and the room grown only where it runs out.
-struct RowsTaken {
-    std::vector<TInfo> rows;
-    TInfo* next = nullptr;
-    TInfo* end = nullptr;
-
-    // Room for count rows in all, those taken kept.
-    void MakeRoom(std::size_t count)
-    {
-        const auto taken = static_cast<std::size_t>(next - rows.data());
-        rows.resize(std::max(count, taken));
-        next = rows.data() + taken;
-        end = rows.data() + rows.size();
-    }
-    // The rows taken, alone.
-    std::vector<TInfo>& Taken()
-    {
-        rows.resize(static_cast<std::size_t>(next - rows.data()));
-        return rows;
-    }
+// beforehand, Rows up to Next, and the room grown only where it runs out.
+struct TRowsTaken {
+    std::vector<TInfo> Rows;
+    TInfo* Next = nullptr;
+    TInfo* End = nullptr;
 };
 
-void TakeRowGrowing(RowsTaken& taken, const xml::RowRead& row);
+// Room for count rows in all, those taken kept.
+void MakeRowsRoom(TRowsTaken& taken, std::size_t count)
+{
+    const auto kept = static_cast<std::size_t>(taken.Next - taken.Rows.data());
+    taken.Rows.resize(std::max(count, kept));
+    taken.Next = taken.Rows.data() + kept;
+    taken.End = taken.Rows.data() + taken.Rows.size();
+}
+
+// The rows taken, alone.
+std::vector<TInfo>& RowsTakenAlone(TRowsTaken& taken)
+{
+    taken.Rows.resize(static_cast<std::size_t>(taken.Next - taken.Rows.data()));
+    return taken.Rows;
+}
+
+void TakeRowGrowing(TRowsTaken& taken, const xml::RowRead& row);
 
 // Takes a row as the reader hands it over, into the rows of context. A name
 // that the row lacks stands as empty text.
 void TakeRow(void* context, const xml::RowRead& row)
 {
-    RowsTaken& taken = *static_cast<RowsTaken*>(context);
-    if (taken.next == taken.end) return TakeRowGrowing(taken, row);
+    TRowsTaken& taken = *static_cast<TRowsTaken*>(context);
+    if (taken.Next == taken.End) return TakeRowGrowing(taken, row);
     const xml::TextSpan name = row.found[0];
     const xml::TextSpan ver = row.found[1];
-    *taken.next++ = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
+    *taken.Next++ = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
 }
 
 // Out of line: the room's growth would crowd the registers of the row that
 // goes in.
-[[gnu::noinline]] void TakeRowGrowing(RowsTaken& taken, const xml::RowRead& row)
+[[gnu::noinline]] void TakeRowGrowing(TRowsTaken& taken, const xml::RowRead& row)
 {
-    taken.MakeRoom(std::max<std::size_t>(16, 2 * taken.rows.size()));
+    MakeRowsRoom(taken, std::max<std::size_t>(16, 2 * taken.Rows.size()));
     TakeRow(&taken, row);
 }
 
 // Room for the rows that the reader's scan counted.
 void MakeRowRoom(void* context, std::size_t rows, std::size_t)
 {
-    static_cast<RowsTaken*>(context)->MakeRoom(rows);
+    MakeRowsRoom(*static_cast<TRowsTaken*>(context), rows);
 }
 
-// The rows' keys, and the rows grouped by them, from the table's rows; the
-// room for them all is there already, so nothing here can fail.
-void MakeKeys(TPortalVerTable& table, unsigned groupBits) noexcept
+// Each of the table's rows' Ver normalised where it stands, and the rows'
+// keys, and the rows grouped by them, made; the room for them all is there
+// already, so nothing here can fail. Gives how many bytes of the text the
+// rows stand on.
+std::size_t SettleRows(TPortalVerTable& table, unsigned groupBits) noexcept
 {
     const std::size_t count = table.Rows.size();
     const std::size_t groups = std::size_t{1} << groupBits;
     const unsigned shift = 16 - groupBits;
-    const char* const text = table.Text.data();
+    char* const text = table.Text.data();
+    std::size_t kept = 0;
     // Each group's rows counted two places on, so that the sums below leave
     // group g's start one place on, where the rows placed move it to its end.
     table.KeyGroups.assign(groups + 2, 0);
     table.NameKeys.resize(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const TInfo& row = table.Rows[i];
+        TInfo& row = table.Rows[i];
+        // Nearly every row says "1" or "2", which stays as it is; any other
+        // integer becomes "1", written over its first byte.
+        const std::string_view written(text + row.VerAt, row.VerLength);
+        if (written != "1" && written != "2" && !CountsAsItself(written)) {
+            text[row.VerAt] = '1';
+            row.VerLength = 1;
+        }
+        kept += row.NameLength + row.VerLength;
         const std::uint16_t key = NameKey(std::string_view(text + row.NameAt, row.NameLength));
         table.NameKeys[i] = key;
         ++table.KeyGroups[(std::size_t{key} >> shift) + 2];
@@ -172,6 +184,7 @@ void MakeKeys(TPortalVerTable& table, unsigned groupBits) noexcept
         table.GroupKeys[at] = key;
     }
     table.KeyGroupShift = shift;
+    return kept;
 }
 
 // Keeps of the table's text only what its rows stand on, back to back in
@@ -279,29 +292,16 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
     try {
         // The new rows, as the reader hands them over; the table's own stay
         // as they are until the whole file is read.
-        RowsTaken taken;
+        TRowsTaken taken;
         // A missing attribute reads as empty text, so that a comment or
         // other non-element row does no harm; the reader gives the values in
         // the host's code page.
         static constexpr std::string_view kRead[] = {"name", "ver"};
         const xml::RowReading reading{.names = kRead, .context = &taken, .row = TakeRow, .room = MakeRowRoom};
         if (!xml::ReadRows(FileName, text, reading, Status, xml::Positions::Skip)) return false;
-        std::vector<TInfo>& rows = taken.Taken();
-        // Nearly every row says "1" or "2", which stays as it is; any other
-        // integer becomes "1", written over its first byte. Read where it
-        // stands: nothing from here on may fail.
-        char* const chars = text.data();
-        std::size_t kept = 0;  // of the text, the bytes that rows stand on
-        for (TInfo& row : rows) {
-            const std::string_view written(chars + row.VerAt, row.VerLength);
-            if (written != "1" && written != "2" && !CountsAsItself(written)) {
-                chars[row.VerAt] = '1';
-                row.VerLength = 1;
-            }
-            kept += row.NameLength + row.VerLength;
-        }
+        std::vector<TInfo>& rows = RowsTakenAlone(taken);
         // Room for the keys first, so that the rows and their keys stay as
-        // many; growing into it cannot fail.
+        // many; growing into it cannot fail, and nothing from here on may.
         const std::size_t count = rows.size();
         const unsigned groupBits = KeyGroupBits(count);
         PortalVerTable.NameKeys.reserve(count);
@@ -311,7 +311,7 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
         // Every row is the new file's now: the old texts go, and so do the
         // values that no row reads.
         PortalVerTable.Rows.swap(rows);
-        MakeKeys(PortalVerTable, groupBits);
+        const std::size_t kept = SettleRows(PortalVerTable, groupBits);
         if (kept != text.size()) KeepRowTexts(PortalVerTable);
         return true;
     } catch (const std::bad_alloc&) {
