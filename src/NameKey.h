@@ -60,12 +60,20 @@ void SeedNameKeys(std::uint64_t seed);
 // The keys drawn from the system again, as at the first key.
 void DrawNameKeys();
 
+// NameKey with the keys drawn, as Keys() gives them: for a loop that takes
+// many, which need not ask whether they are drawn for each.
+[[gnu::always_inline]] inline std::uint16_t NameKeyWith(const name_key::HashKeys& hashKeys, std::string_view Name);
+
 // Inline even where the compiler would call it: the table takes a key for
 // each of its rows in one loop, and a call costs a sixth of the key.
 [[gnu::always_inline]] inline std::uint16_t NameKey(std::string_view Name)
 {
+    return NameKeyWith(name_key::Keys(), Name);
+}
+
+[[gnu::always_inline]] inline std::uint16_t NameKeyWith(const name_key::HashKeys& hashKeys, std::string_view Name)
+{
     using namespace name_key;
-    const HashKeys& hashKeys = Keys();
     const char* const at = Name.data();
     const std::size_t length = Name.size();
     if (length > kMultilinearBytes) [[unlikely]] return LongNameKey(Name);

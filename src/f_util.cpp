@@ -155,6 +155,7 @@ std::size_t SettleRows(TPortalVerTable& table, unsigned groupBits) noexcept
     const std::size_t groups = std::size_t{1} << groupBits;
     const unsigned shift = 16 - groupBits;
     char* const text = table.Text.data();
+    const name_key::HashKeys& keys = name_key::Keys();
     std::size_t kept = 0;
     // Each group's rows counted two places on, so that the sums below leave
     // group g's start one place on, where the rows placed move it to its end.
@@ -170,7 +171,7 @@ std::size_t SettleRows(TPortalVerTable& table, unsigned groupBits) noexcept
             row.VerLength = 1;
         }
         kept += row.NameLength + row.VerLength;
-        const std::uint16_t key = NameKey(std::string_view(text + row.NameAt, row.NameLength));
+        const std::uint16_t key = NameKeyWith(keys, std::string_view(text + row.NameAt, row.NameLength));
         table.NameKeys[i] = key;
         ++table.KeyGroups[(std::size_t{key} >> shift) + 2];
     }

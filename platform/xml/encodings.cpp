@@ -139,10 +139,9 @@ bool IsUtf8(std::string_view s, bool ascii)
     std::size_t i = 0;
     while (i < size) {
         while (size - i >= kBlock) {
-            std::uint64_t words[8];
-            std::memcpy(words, data + i, sizeof words);
-            const std::uint64_t any = (words[0] | words[1]) | (words[2] | words[3]) | (words[4] | words[5]) |
-                                      (words[6] | words[7]);
+            const char* const at = data + i;
+            const std::uint64_t any = (Load8(at) | Load8(at + 8)) | (Load8(at + 16) | Load8(at + 24)) |
+                                      (Load8(at + 32) | Load8(at + 40)) | (Load8(at + 48) | Load8(at + 56));
             if ((any & kHighBits) != 0) break;
             i += kBlock;
         }

@@ -247,6 +247,19 @@ AtOnce PassAtOnce(MarkBits marks, const char*& at, const char* end, Passed& pass
     if (second == '/') {
         if (next([](char c) { return c == '>'; }) < 0) return AtOnce::Walk;
         --passed.depth;
+    } else if (second == '!' && window[2] == '-' && window[3] == '-') {
+        // A comment ends at the first "-->" after its "<!--": at a '>' of
+        // the window with two '-' before it and after the "<!--", or past
+        // the window.
+        int close = next([](char c) { return c == '>'; });
+        while (close >= 0 && (close < 6 || window[close - 1] != '-' || window[close - 2] != '-')) {
+            close = next([](char c) { return c == '>'; });
+        }
+        passed.rows += passed.depth == 1;
+        if (close < 0) {
+            at = Find(Past(window + 4, end, "-->"), end, '<');
+            return AtOnce::Passed;
+        }
     } else if (second == '?' || second == '!') {
         // Passed to its close, past any window: the next '<' is after it.
         const char* const past = PastClose(window, end);

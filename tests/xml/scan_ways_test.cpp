@@ -69,6 +69,11 @@ std::vector<std::string> Tags()
         "<m/>/>", "<m>\"</m>'", "</m>", "</>", "</", "<m></m " + std::string(70, ' ') + ">", "<m></m" + std::string(70, ' ') + "<x/>",
         // Markup that the shortcut leaves to the walk, among short tags.
         "<m/><!--c--><m/>", "<m/><?p x?><m/>", "<m/><![CDATA[<>]]><m/>", "<m/><!DOCTYPE m>", "<m/><!ELEMENT m>",
+        // Comments whose "-->" the window shows or does not: one that
+        // starts inside the "<!--", '>' and '-' before the close, marks in it.
+        "<!---->", "<!-->x-->", "<!--->x-->", "<!-- a > b -->", "<!-- <a> 'x\" -->", "<!-- -- >-->",
+        "<!--" + std::string(70, ' ') + "-->", "<!--" + std::string(57, '-') + ">", "<!--", "<!-- x --",
+        "<!---><a>-->", "<!--><a>-->", "<!-- -><a>-->", "<!--->" + std::string(70, ' ') + "<a>-->",
     };
     // '=' outside quotes around the bound, in tags longer than a block.
     for (const std::size_t n : {63U, 64U, 65U, 66U}) {

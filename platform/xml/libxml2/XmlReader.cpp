@@ -23,6 +23,7 @@
 #include <libxml/xmlerror.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -681,11 +682,14 @@ void Characters(void* userData, const xmlChar* text, int length)
         load.textRow = true;
         return;
     }
-    // XML's four blanks, each a bit at its code: a byte is tested with a
-    // shift, not four comparisons.
-    constexpr std::uint64_t kBlanks = 1ULL << ' ' | 1ULL << '\t' | 1ULL << '\r' | 1ULL << '\n';
+    // XML's four blanks, looked up: a byte is tested with one comparison.
+    static constexpr std::array<bool, 256> kBlanks = [] {
+        std::array<bool, 256> blanks{};
+        for (const char c : {' ', '\t', '\r', '\n'}) blanks[static_cast<unsigned char>(c)] = true;
+        return blanks;
+    }();
     for (const xmlChar* const end = text + length; text != end; ++text) {
-        if (*text > ' ' || (kBlanks >> *text & 1U) == 0) {
+        if (!kBlanks[*text]) {
             load.textRow = true;
             return;
         }
