@@ -160,7 +160,7 @@ std::size_t SettleRows(TPortalVerTable& table, unsigned groupBits) noexcept
     // Each group's rows counted two places on, so that the sums below leave
     // group g's start one place on, where the rows placed move it to its end.
     table.KeyGroups.assign(groups + 2, 0);
-    table.NameKeys.resize(count);
+    table.NameKeys.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         TInfo& row = table.Rows[i];
         // Nearly every row says "1" or "2", which stays as it is; any other
@@ -176,8 +176,8 @@ std::size_t SettleRows(TPortalVerTable& table, unsigned groupBits) noexcept
         ++table.KeyGroups[(std::size_t{key} >> shift) + 2];
     }
     for (std::size_t g = 2; g < groups + 2; ++g) table.KeyGroups[g] += table.KeyGroups[g - 1];
-    table.KeyOrder.resize(count);
-    table.GroupKeys.resize(count);
+    table.KeyOrder.assign(count, 0);
+    table.GroupKeys.assign(count, 0);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t key = table.NameKeys[i];
         const std::uint32_t at = table.KeyGroups[(std::size_t{key} >> shift) + 1]++;
