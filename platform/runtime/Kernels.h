@@ -29,10 +29,14 @@ inline constexpr std::ptrdiff_t kMarkBlock = std::numeric_limits<MarkBits>::digi
 // that the scan before the parse stops at: '<', '>', '"' and '\''.
 using FindMarksFunction = MarkBits (*)(const char* at);
 
+// The first byte from 0x80 in [at, end), or end.
+using FindNonAsciiFunction = const char* (*)(const char* at, const char* end);
+
 struct KernelWay {
     const char* name;
     FindUInt16Function findUInt16;
     FindMarksFunction findMarks;
+    FindNonAsciiFunction findNonAscii;
     bool runs;  // this processor, and its system, have what the way needs
 };
 
@@ -72,12 +76,18 @@ const std::uint16_t* FindUInt16ByWords(const std::uint16_t* at, const std::uint1
 MarkBits MarksByBytes(const char* at, std::ptrdiff_t size);
 MarkBits FindMarksByBytes(const char* at);
 
+// Each way of finding the first byte from 0x80: eight machine words to a
+// test on any processor; four and two vectors with SSE2 and AVX2.
+const char* FindNonAsciiByWords(const char* at, const char* end);
+
 #if defined(KX_X86_KERNELS)
 const std::uint16_t* FindUInt16Sse2(const std::uint16_t* at, const std::uint16_t* end, std::uint16_t value);
 const std::uint16_t* FindUInt16Avx2(const std::uint16_t* at, const std::uint16_t* end, std::uint16_t value);
 // 16 and 32 bytes to a comparison.
 MarkBits FindMarksSse2(const char* at);
 MarkBits FindMarksAvx2(const char* at);
+const char* FindNonAsciiSse2(const char* at, const char* end);
+const char* FindNonAsciiAvx2(const char* at, const char* end);
 #endif
 
 // Sets address to that of a block of 16-byte alignment that the kernels'

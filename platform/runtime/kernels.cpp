@@ -6,12 +6,12 @@ std::array<KernelWay, kKernelWays> KernelWaysFor(ProcessorFeatures features)
 {
 #if defined(KX_X86_KERNELS)
     // The AVX2 ways hand spans shorter than their vectors to the SSE2 ones.
-    return {{{"avx2", FindUInt16Avx2, FindMarksAvx2, features.avx2 && features.sse2},
-             {"sse2", FindUInt16Sse2, FindMarksSse2, features.sse2},
-             {"portable", FindUInt16ByWords, FindMarksByBytes, true}}};
+    return {{{"avx2", FindUInt16Avx2, FindMarksAvx2, FindNonAsciiAvx2, features.avx2 && features.sse2},
+             {"sse2", FindUInt16Sse2, FindMarksSse2, FindNonAsciiSse2, features.sse2},
+             {"portable", FindUInt16ByWords, FindMarksByBytes, FindNonAsciiByWords, true}}};
 #else
     static_cast<void>(features);
-    return {{{"portable", FindUInt16ByWords, FindMarksByBytes, true}}};
+    return {{{"portable", FindUInt16ByWords, FindMarksByBytes, FindNonAsciiByWords, true}}};
 #endif
 }
 

@@ -4,6 +4,7 @@
 // that code page, so that a file gives one text on both.
 #include "Encodings.h"
 
+#include "runtime/Kernels.h"
 #include "runtime/Runtime.h"
 
 #include <algorithm>
@@ -127,34 +128,19 @@ Refusal Undecodable(const Encoding& encoding)
 
 bool IsUtf16(const Encoding& encoding) { return encoding.form == Form::Utf16Le || encoding.form == Form::Utf16Be; }
 
-// Whether s is UTF-8 throughout (ascii: ASCII throughout). Sixty-four bytes
-// at a time while they are ASCII, as most of a file is: this reads every
+// Whether s is UTF-8 throughout (ascii: ASCII throughout). The ASCII found
+// many bytes at a time (Kernels.h), as most of a file is: this reads every
 // byte of every file.
 bool IsUtf8(std::string_view s, bool ascii)
 {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    constexpr std::size_t kBlock = sizeof(std::uint64_t[8]);
+    static const FindNonAsciiFunction findNonAscii = Kernels().findNonAscii;
     const char* const data = s.data();
     const std::size_t size = s.size();
     std::size_t i = 0;
-    while (i < size) {
-        while (size - i >= kBlock) {
-            const char* const at = data + i;
-            const std::uint64_t any = (Load8(at) | Load8(at + 8)) | (Load8(at + 16) | Load8(at + 24)) |
-                                      (Load8(at + 32) | Load8(at + 40)) | (Load8(at + 48) | Load8(at + 56));
-            if ((any & kHighBits) != 0) break;
-            i += kBlock;
-        }
-        const std::size_t end = std::min(size, i + kBlock);
-        for (; i < end;) {
-            if (static_cast<unsigned char>(data[i]) < 0x80) {
-                ++i;
-                continue;
-            }
-            const std::size_t length = ascii ? 0 : Utf8CharacterLength(s.substr(i));
-            if (length == 0) return false;
-            i += length;
-        }
+    while ((i = static_cast<std::size_t>(findNonAscii(data + i, data + size) - data)) < size) {
+        const std::size_t length = ascii ? 0 : Utf8CharacterLength(s.substr(i));
+        if (length == 0) return false;
+        i += length;
     }
     return true;
 }

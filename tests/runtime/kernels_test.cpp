@@ -91,6 +91,37 @@ TEST_P(FindMarksTest, FindsTheMarksOfBlocksOfMixedBytes)
     }
 }
 
+// The first byte from 0x80, of every kind of such byte, at every place of
+// texts of every length around the blocks that the ways test at once, and
+// none, from every offset within 32 bytes, in memory that ends where the
+// text does.
+TEST_P(FindMarksTest, FindsTheFirstByteFrom0x80)
+{
+    const auto firstByByte = [](const char* at, const char* end) {
+        while (at != end && static_cast<unsigned char>(*at) < 0x80) ++at;
+        return at;
+    };
+    for (std::ptrdiff_t start = 0; start <= 32; start += 3) {
+        for (std::ptrdiff_t size = 0; size <= 200; ++size) {
+            const auto memory = Exactly(start + size);
+            char* const text = memory.get() + start;
+            for (std::ptrdiff_t i = 0; i < size; ++i) text[i] = static_cast<char>(0x20 + i % 0x5F);
+            ASSERT_EQ(GetParam().findNonAscii(text, text + size), text + size) << "size " << size;
+            for (std::ptrdiff_t place = 0; place < size; ++place) {
+                for (const int high : {0x80, 0xC3, 0xFF}) {
+                    const char kept = text[place];
+                    text[place] = static_cast<char>(high);
+                    if (place + 7 < size) text[place + 7] = static_cast<char>(0x80);
+                    ASSERT_EQ(GetParam().findNonAscii(text, text + size), firstByByte(text, text + size))
+                        << "start " << start << ", size " << size << ", byte " << high << " at " << place;
+                    if (place + 7 < size) text[place + 7] = static_cast<char>(0x20 + (place + 7) % 0x5F);
+                    text[place] = kept;
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, FindMarksTest, ::testing::ValuesIn(KernelWays().begin(), KernelWays().end()),
                          [](const ::testing::TestParamInfo<KernelWay>& way) { return std::string(way.param.name); });
 
@@ -128,6 +159,7 @@ TEST_P(KernelChoiceTest, TakesTheFastestWayThatTheProcessorRuns)
     for (const KernelWay& way : ways) {
         EXPECT_NE(way.findUInt16, nullptr) << way.name;
         EXPECT_NE(way.findMarks, nullptr) << way.name;
+        EXPECT_NE(way.findNonAscii, nullptr) << way.name;
     }
 }
 

@@ -72,14 +72,18 @@ TEST(StackAlignment, EachKernelWayAnswersAsOnAnAlignedStack)
         if (!way.runs) continue;
         SCOPED_TRACE(way.name);
         const std::uint16_t* found = nullptr;
+        const char* nonAscii = nullptr;
         std::vector<MarkBits> marks;
+        std::string high = text + "\xC3\xA9";
         OnMisalignedStack([&] {
             found = way.findUInt16(keys.data(), keys.data() + keys.size(), 0x1234);
+            nonAscii = way.findNonAscii(high.data(), high.data() + high.size());
             for (std::size_t at = 0; at + kMarkBlock <= text.size(); at += kMarkBlock) {
                 marks.push_back(way.findMarks(text.data() + at));
             }
         });
         EXPECT_EQ(found, keys.data() + 777);
+        EXPECT_EQ(nonAscii, high.data() + text.size());
         ASSERT_EQ(marks.size(), text.size() / kMarkBlock);
         for (std::size_t i = 0; i < marks.size(); ++i) {
             EXPECT_EQ(marks[i], MarksByBytes(text.data() + i * kMarkBlock, kMarkBlock)) << "block " << i;
