@@ -260,9 +260,10 @@ struct Load {
     [[gnu::noinline]] void AddRowWithoutAttributes(NodeKind kind)
     {
         const Position at = positions ? Place(kind) : Position{};
-        const std::size_t asked = reading.names.size();
-        std::fill(found, found + asked, TextSpan{});
-        reading.row(reading.context, RowRead{kind, at.line, at.column, {}, std::span(found, asked), 0});
+        otherRow.kind = kind;
+        otherRow.line = at.line;
+        otherRow.column = at.column;
+        reading.row(reading.context, otherRow);
     }
 
     void AddRow(NodeKind kind)
@@ -299,6 +300,10 @@ struct Load {
     std::uint32_t firstAsking[kMaxNamesAsked] = {0, 1, 2, 3};
     std::uint32_t askedBits = 0;  // a bit for each name asked
     RowRead elementRow{NodeKind::Element, 0, 0, {}, {}, 0};  // handed over for each element row
+    // Handed over for each row of another kind: no attributes, and an empty
+    // span for each name asked.
+    static constexpr TextSpan kNoneFound[kMaxNamesAsked] = {};
+    RowRead otherRow{NodeKind::Other, 0, 0, {}, {}, 0};
 
     // Where the parser stands in content, which it reads unconverted.
     std::size_t Offset() const
@@ -861,6 +866,7 @@ bool ParseScanned(const DecodedText& decoded, AnsiString& values, const RowReadi
         load.firstAsking[k] = static_cast<std::uint32_t>(std::find(askings, askings + k, askings[k]) - askings);
     }
     load.elementRow.found = std::span<const TextSpan>(load.found, asked);
+    load.otherRow.found = std::span<const TextSpan>(Load::kNoneFound, asked);
     ctxt->_private = &load;
     xmlCtxtUseOptions(ctxt.get(), kParseOptions);
     xmlParseDocument(ctxt.get());
