@@ -94,55 +94,36 @@ unsigned KeyGroupBits(std::size_t count)
     return bits;
 }
 
-// A load's rows as the reader hands them over: written into room made
-// beforehand, Rows up to Next, and the room grown only where it runs out.
-struct TRowsTaken {
-    std::vector<TInfo> Rows;
-    TInfo* Next = nullptr;
-    TInfo* End = nullptr;
-};
-
-// Room for count rows in all, those taken kept.
-void MakeRowsRoom(TRowsTaken& taken, std::size_t count)
-{
-    const auto kept = static_cast<std::size_t>(taken.Next - taken.Rows.data());
-    taken.Rows.resize(std::max(count, kept));
-    taken.Next = taken.Rows.data() + kept;
-    taken.End = taken.Rows.data() + taken.Rows.size();
-}
-
-// The rows taken, alone.
-std::vector<TInfo>& RowsTakenAlone(TRowsTaken& taken)
-{
-    taken.Rows.resize(static_cast<std::size_t>(taken.Next - taken.Rows.data()));
-    return taken.Rows;
-}
-
-void TakeRowGrowing(TRowsTaken& taken, const xml::RowRead& row);
+void TakeRowGrowing(std::vector<TInfo>& rows, const xml::RowRead& row);
 
 // Takes a row as the reader hands it over, into the rows of context. A name
 // that the row lacks stands as empty text.
 void TakeRow(void* context, const xml::RowRead& row)
 {
-    TRowsTaken& taken = *static_cast<TRowsTaken*>(context);
-    if (taken.Next == taken.End) return TakeRowGrowing(taken, row);
+    std::vector<TInfo>& rows = *static_cast<std::vector<TInfo>*>(context);
+    if (rows.size() == rows.capacity()) [[unlikely]] return TakeRowGrowing(rows, row);
     const xml::TextSpan name = row.found[0];
     const xml::TextSpan ver = row.found[1];
-    *taken.Next++ = {Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)};
+    rows.push_back({Offset(name.at), Offset(name.length), Offset(ver.at), Offset(ver.length)});
 }
 
-// Out of line: the room's growth would crowd the registers of the row that
-// goes in.
-[[gnu::noinline]] void TakeRowGrowing(TRowsTaken& taken, const xml::RowRead& row)
+// Where the rows outgrow the room that the scan's count made for them.
+// Out of line: the growth would crowd the registers of the row that goes
+// in.
+[[gnu::noinline]] void TakeRowGrowing(std::vector<TInfo>& rows, const xml::RowRead& row)
 {
-    MakeRowsRoom(taken, std::max<std::size_t>(16, 2 * taken.Rows.size()));
-    TakeRow(&taken, row);
+    rows.reserve(std::max<std::size_t>(16, 2 * rows.size()));
+    TakeRow(&rows, row);
 }
 
-// Room for the rows that the reader's scan counted.
+// Room for the rows of a document whose scan counted rows: those, and the
+// text rows that it does not count. Each of those is followed by a row
+// that it counts or by the document's end, so there are at most as many
+// and one more. Room made at once is never copied as the rows come, and
+// what no row fills is never touched.
 void MakeRowRoom(void* context, std::size_t rows, std::size_t)
 {
-    MakeRowsRoom(*static_cast<TRowsTaken*>(context), rows);
+    static_cast<std::vector<TInfo>*>(context)->reserve(2 * rows + 1);
 }
 
 // Each of the table's rows' Ver normalised where it stands, and the rows'
@@ -293,14 +274,13 @@ bool LoadPortalVer(const AnsiString& FileName, xml::LoadStatus* Status)
     try {
         // The new rows, as the reader hands them over; the table's own stay
         // as they are until the whole file is read.
-        TRowsTaken taken;
+        std::vector<TInfo> rows;
         // A missing attribute reads as empty text, so that a comment or
         // other non-element row does no harm; the reader gives the values in
         // the host's code page.
         static constexpr std::string_view kRead[] = {"name", "ver"};
-        const xml::RowReading reading{.names = kRead, .context = &taken, .row = TakeRow, .room = MakeRowRoom};
+        const xml::RowReading reading{.names = kRead, .context = &rows, .row = TakeRow, .room = MakeRowRoom};
         if (!xml::ReadRows(FileName, text, reading, Status, xml::Positions::Skip)) return false;
-        std::vector<TInfo>& rows = RowsTakenAlone(taken);
         // Room for the keys first, so that the rows and their keys stay as
         // many; growing into it cannot fail, and nothing from here on may.
         const std::size_t count = rows.size();

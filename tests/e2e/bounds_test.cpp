@@ -64,17 +64,22 @@ TEST_P(BoundsTest, AnswersWithinTheBounds)
     const RunResult result = RunProgram({KX_PORTALVER, dir.path().string()}, {"MODULELIB_TRACE", "MODULELIB_APP_PATH"});
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    // The same bounds under Wine, though some 30 MiB of a process there is
-    // Wine's own.
+    // The same time under Wine, and more memory there, where some 30 MiB of
+    // a process is Wine's own; the costliest of these takes some 44 MiB on
+    // Linux.
     EXPECT_LT(took, std::chrono::seconds(2));
     EXPECT_GT(result.peakBytes, 0u);
-    EXPECT_LT(result.peakBytes, 100 * kMiB) << result.peakBytes / kMiB << " MiB";
+    EXPECT_LT(result.peakBytes, (UnderWine() ? 100 : 52) * kMiB) << result.peakBytes / kMiB << " MiB";
     EXPECT_EQ(result.out, std::string(c.answer) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Portalver, BoundsTest,
-    ::testing::Values(BoundCase{"TextAndElements", "x<a/>", "2"}, BoundCase{"EmptyElements", "<a/>", "2"},
+    ::testing::Values(BoundCase{"TextAndElements", "x<a/>", "2"},
+                      // A text row after each row that the scan counts, and one more:
+                      // as many rows as a document of that count can hold.
+                      BoundCase{"TextAndElementsClosedByText", "x<a/>", "1", "<r>", "x</r>"},
+                      BoundCase{"EmptyElements", "<a/>", "2"},
                       BoundCase{"TextAndProcessingInstructions", "x<?a?>", "2"},
                       BoundCase{"TextAndComments", "x<!---->", "2"},
                       BoundCase{"TextAndCDataSections", "x<![CDATA[]]>", "2"},

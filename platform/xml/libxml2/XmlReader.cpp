@@ -819,7 +819,8 @@ bool ParseScanned(const DecodedText& decoded, AnsiString& values, const RowReadi
     NameTable& names = reading.keptNames != nullptr ? *reading.keptNames : ownNames;
     RestoreValues restore(values);
     // Room for the rows that the scan counted, so that they are not copied
-    // at every doubling; text rows, which it does not count, are few.
+    // at every doubling; text rows, which it does not count, are at most as
+    // many and one more.
     if (reading.room != nullptr) reading.room(reading.context, rows, content.size());
     // The values take at most about the file's text (decoding '&' and
     // converting to the host's code page shorten them, or nearly always do):
