@@ -5,7 +5,8 @@
 std::array<KernelWay, kKernelWays> KernelWaysFor(ProcessorFeatures features)
 {
 #if defined(KX_X86_KERNELS)
-    // The AVX2 ways hand spans shorter than their vectors to the SSE2 ones.
+    // FindUInt16's AVX2 way hands spans shorter than its vectors to the SSE2
+    // one.
     return {{{"avx2", FindUInt16Avx2, FindMarksAvx2, FindNonAsciiAvx2, features.avx2 && features.sse2},
              {"sse2", FindUInt16Sse2, FindMarksSse2, FindNonAsciiSse2, features.sse2},
              {"portable", FindUInt16ByWords, FindMarksByBytes, FindNonAsciiByWords, true}}};

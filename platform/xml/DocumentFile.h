@@ -23,7 +23,8 @@ std::optional<FileBytes> ReadDocumentFile(const AnsiString& path, LoadStatus* st
 // is the load's own and nothing reads it once the parser has copied it: its
 // pages go back to the system as the parse passes them, unless positions
 // are kept (they are read from the text). May throw what reading's handlers
-// throw, or std::bad_alloc.
+// throw, std::bad_alloc, ConverterFailure, and std::invalid_argument for a
+// reading that asks too many names or has no row handler.
 bool ParseScanned(const DecodedText& decoded, AnsiString& values, const RowReading& reading, LoadStatus* status,
                   Positions positions, std::size_t rows = 0, bool discardRead = false);
 

@@ -225,15 +225,16 @@ enum class AtOnce { Passed, Walk, Refused };
 // walk takes them, with no block to load between them and no end of the
 // text to watch for. A tag of a window is too short to hold too many
 // attributes. A processing instruction, comment or CDATA section is passed
-// to its close as the walk passes it. Leaves at on the next '<', or on end.
-// Anything else, and any tag unclosed within the window, is left to the
-// walk.
+// to its close as the walk passes it, within the window or past it. Leaves
+// at on the next '<', or on end. Anything else, and any tag unclosed within
+// the window, is left to the walk.
 AtOnce PassAtOnce(MarkBits marks, const char*& at, const char* end, Passed& passed, std::optional<Refusal>& refusal)
 {
     // Its name and attributes, between the '<' and the '>', take at most 62.
     static_assert(kMaxAttributes >= kMarkBlock - 2 || kMarkBlock < 64);
     const char* const window = at;
-    // The next mark that is c, or nullopt where the window holds none.
+    // Where the next mark that isWanted takes stands, or -1 where the window
+    // holds none.
     const auto next = [&](auto isWanted) -> int {
         while (marks != 0) {
             const int i = std::countr_zero(marks);
