@@ -665,17 +665,26 @@ void StartElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*
     });
 }
 
+// Only the document element's end can add a row, and so fail.
+[[gnu::noinline]] void EndDocumentElement(void* userData)
+{
+    Guarded(userData, [&](Load& load) {
+        load.EndText();
+        load.documentElementClosed = true;
+    });
+}
+
 void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     Load& load = LoadOf(userData);
-    // Only the document element's end can add a row, and so fail.
-    if (--load.depth == 0) {
-        Guarded(userData, [&](Load&) {
-            load.EndText();
-            load.documentElementClosed = true;
-        });
-    }
+    if (--load.depth == 0) EndDocumentElement(userData);
     load.Passed();
+}
+
+// EndElement for a load that skips positions, as nearly every load does.
+void EndElementUnplaced(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    if (--LoadOf(userData).depth == 0) EndDocumentElement(userData);
 }
 
 // Text is noted here, and goes in as a row once it ends (EndText).
@@ -761,14 +770,14 @@ int ReadPiece(void* unread, char* buffer, int length)
     return static_cast<int>(size);
 }
 
-xmlSAXHandler Callbacks()
+xmlSAXHandler Callbacks(Positions positions)
 {
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
     sax.startDocument = StartDocument;
     sax.internalSubset = RefuseDocumentType;
     sax.startElementNs = StartElement;
-    sax.endElementNs = EndElement;
+    sax.endElementNs = positions == Positions::Keep ? EndElement : EndElementUnplaced;
     sax.characters = Characters;
     sax.ignorableWhitespace = Characters;
     sax.cdataBlock = CDataBlock;
@@ -834,7 +843,7 @@ bool ParseScanned(const DecodedText& decoded, AnsiString& values, const RowReadi
     const std::unique_ptr<xmlParserCtxt, ParserContextDeleter> ctxt(xmlNewParserCtxt());
     // Each of libxml2's objects fails to be made only for want of memory.
     if (!ctxt || ctxt->sax == nullptr) return failed(LoadError::OutOfMemory);
-    *ctxt->sax = Callbacks();
+    *ctxt->sax = Callbacks(positions);
     // (libxml2's own xmlCreateIOParserCtxt leaks the buffer when it runs
     // out of memory.)
     // The text's memory is the load's own where discardRead: a const view of
