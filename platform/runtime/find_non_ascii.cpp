@@ -2,8 +2,8 @@
 // check at the door runs over every byte of every file, and a file is
 // nearly all ASCII. Each way reads 64 bytes to a test while that many are
 // left, and the rest a byte at a time.
+#include "HostText.h"
 #include "runtime/Kernels.h"
-#include "runtime/Runtime.h"
 
 namespace {
 
@@ -18,12 +18,7 @@ const char* FirstNonAsciiByte(const char* at, const char* end)
 
 const char* FindNonAsciiByWords(const char* at, const char* end)
 {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
-    for (; end - at >= 64; at += 64) {
-        const std::uint64_t any = (Load8(at) | Load8(at + 8)) | (Load8(at + 16) | Load8(at + 24)) |
-                                  (Load8(at + 32) | Load8(at + 40)) | (Load8(at + 48) | Load8(at + 56));
-        if ((any & kHighBits) != 0) break;
-    }
+    while (end - at >= 64 && IsAscii(std::string_view(at, 64))) at += 64;
     return FirstNonAsciiByte(at, end);
 }
 

@@ -36,7 +36,7 @@ struct Refusal {
 inline Refusal Refuse(Rule rule, std::string reason) { return Refusal{rule, std::move(reason)}; }
 
 // XML's white space, the four characters it names.
-inline bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // The refusal of text that does not start with markup, or nullopt; start,
 // when given, is set to where its first character but blanks stands (its

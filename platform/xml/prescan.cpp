@@ -140,6 +140,9 @@ const char* PastClose(const char* at, const char* end)
     return nullptr;
 }
 
+// The refusal of an element nested deeper than kMaxDepth.
+Refusal RefuseDepth() { return Refuse(Rule::Depth, "elements nested too deeply"); }
+
 // How deep the scan stands, and the document element's rows it passed.
 struct Passed {
     int depth = 0;
@@ -199,7 +202,7 @@ Went WalkMarkup(Marks& marks, const char*& at, const char* end, Passed& passed, 
         }
         if (tooMany(at)) return refuseAttributes();
         // An empty-element tag is a level too, closed at once.
-        if (++passed.depth > kMaxDepth) return endWith(Refuse(Rule::Depth, "elements nested too deeply"));
+        if (++passed.depth > kMaxDepth) return endWith(RefuseDepth());
         if (at[-1] == '/') --passed.depth;
     } else {
         const std::string_view tag(at, static_cast<std::size_t>(end - at));
@@ -258,7 +261,7 @@ AtOnce PassAtOnce(MarkBits marks, const char*& at, const char* end, Passed& pass
         }
         passed.rows += passed.depth == 1;
         if (close < 0) {
-            at = Find(Past(window + 4, end, "-->"), end, '<');
+            at = Find(PastClose(window, end), end, '<');
             return AtOnce::Passed;
         }
     } else if (second == '?' || second == '!') {
@@ -284,7 +287,7 @@ AtOnce PassAtOnce(MarkBits marks, const char*& at, const char* end, Passed& pass
         }
         passed.rows += passed.depth == 1;
         if (++passed.depth > kMaxDepth) {
-            refusal = Refuse(Rule::Depth, "elements nested too deeply");
+            refusal = RefuseDepth();
             return AtOnce::Refused;
         }
         if (window[close - 1] == '/') --passed.depth;
@@ -295,21 +298,25 @@ AtOnce PassAtOnce(MarkBits marks, const char*& at, const char* end, Passed& pass
     return AtOnce::Passed;
 }
 
-// The scan, through find's marks; where atOnce, each tag that its window
-// holds is passed at once, and the rest walked.
-std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t& rows, FindMarksFunction find, bool atOnce)
+// The scan, through find's marks, with the rows it passed counted into rows
+// where given; where atOnce, each tag that its window holds is passed at
+// once, and the rest walked.
+std::optional<Refusal> ScanMarkup(std::string_view text, std::size_t* rows, FindMarksFunction find, bool atOnce)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
-    if (Find(begin, end, '\0') != end) return Refuse(Rule::Nul, "a NUL character");
-    std::size_t start = 0;
-    if (auto refusal = RefuseNoMarkupFirst(text, &start)) return refusal;
     Passed passed;
     std::optional<Refusal> refusal;
     const auto done = [&] {
-        rows = passed.rows;
+        if (rows != nullptr) *rows = passed.rows;
         return refusal;
     };
+    if (Find(begin, end, '\0') != end) {
+        refusal = Refuse(Rule::Nul, "a NUL character");
+        return done();
+    }
+    std::size_t start = 0;
+    if ((refusal = RefuseNoMarkupFirst(text, &start))) return done();
     const char* at = begin + start;
     if (at == end) return done();
     if (!atOnce) {
@@ -351,19 +358,13 @@ std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows)
 
 std::optional<Refusal> Prescan(std::string_view text, std::size_t* rows, FindMarksFunction find)
 {
-    std::size_t counted = 0;
     // A window of a 32-bit word's bytes holds few tags whole.
-    auto refusal = ScanMarkup(text, counted, find, kMarkBlock >= 64);
-    if (rows != nullptr) *rows = counted;
-    return refusal;
+    return ScanMarkup(text, rows, find, kMarkBlock >= 64);
 }
 
 std::optional<Refusal> PrescanMarkByMark(std::string_view text, std::size_t* rows, FindMarksFunction find)
 {
-    std::size_t counted = 0;
-    auto refusal = ScanMarkup(text, counted, find, false);
-    if (rows != nullptr) *rows = counted;
-    return refusal;
+    return ScanMarkup(text, rows, find, false);
 }
 
 }  // namespace xml

@@ -218,11 +218,10 @@ struct Load {
     int refusalLine = 0;
     bool preserveSpace = false;     // xml:space of the document element
     bool textRow = false;           // the text since the last row is a row: it is not blank, or blanks are kept
-    // Every value is taken as the content gives it, unconverted: the
-    // content holds no '&', and the host's code page takes it as it is.
-    bool plainValues = false;
-    // The rows are plain values in a load that skips positions: the path of
-    // nearly every row then (StartElement).
+    // Every value is taken as the content gives it, unconverted (the
+    // content holds no '&', and the host's code page takes it as it is), in
+    // a load that skips positions: the path of nearly every row then
+    // (StartElement).
     bool plainRows = false;
 
     // The names of the last row's attributes, as libxml2 gave them, each
@@ -592,9 +591,9 @@ void PassTagEnd(Load& load)
 
 // Hands over an element row with its count attributes, their names stored
 // and their values appended; in a loop that runs for every attribute of the
-// file. Where kPlain, the values are load's plainValues. What it reads of
-// load is held in locals: a byte written to pending might be any of load's
-// members, as far as the compiler knows.
+// file. Where kPlain, the values are plain, as for load's plainRows. What
+// it reads of load is held in locals: a byte written to pending might be
+// any of load's members, as far as the compiler knows.
 template <bool kPlain>
 [[gnu::always_inline]] inline void AddElementRow(Load& load, std::size_t count, const xmlChar** attributes)
 {
@@ -696,10 +695,10 @@ void Characters(void* userData, const xmlChar* text, int length)
         load.textRow = true;
         return;
     }
-    // XML's four blanks, looked up: a byte is tested with one comparison.
+    // XML's blanks, looked up: a byte is tested with one comparison.
     static constexpr std::array<bool, 256> kBlanks = [] {
         std::array<bool, 256> blanks{};
-        for (const char c : {' ', '\t', '\r', '\n'}) blanks[static_cast<unsigned char>(c)] = true;
+        for (std::size_t c = 0; c < blanks.size(); ++c) blanks[c] = IsBlank(static_cast<char>(c));
         return blanks;
     }();
     for (const xmlChar* const end = text + length; text != end; ++text) {
@@ -866,13 +865,12 @@ bool ParseScanned(const DecodedText& decoded, AnsiString& values, const RowReadi
     load.ampersands = std::memchr(content.data(), '&', content.size()) != nullptr;
     // Without a reference, each value is the content's own bytes, blanks
     // aside, which become spaces.
-    load.plainValues = !load.ampersands && toCodePage.PassesUnchanged(content);
-    load.plainRows = load.plainValues && !load.positions;
+    load.plainRows = !load.ampersands && !load.positions && toCodePage.PassesUnchanged(content);
     load.pendingAt = values.size();
     const std::size_t asked = reading.names.size();
     load.askedBits = (1U << asked) - 1;
+    const std::string_view* const askings = reading.names.data();
     for (std::size_t k = 0; k < asked; ++k) {
-        const std::string_view* const askings = reading.names.data();
         load.firstAsking[k] = static_cast<std::uint32_t>(std::find(askings, askings + k, askings[k]) - askings);
     }
     load.elementRow.found = std::span<const TextSpan>(load.found, asked);
